@@ -1,0 +1,112 @@
+#include "util/OutputFile.h"
+
+#include "util/FatalError.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tessel {
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+mode_t creationMode() {
+    static const mode_t mode = [] {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string target) : target_(std::move(target)) {}
+
+OutputFile::~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+bool OutputFile::open() {
+    struct stat st;
+    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    std::string pattern = target_ + ".tmp.XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    ::fchmod(fd, creationMode());
+    fd_ = fd;
+    temp_ = pattern;
+    buffer_.resize(kBufferSize);
+    used_ = 0;
+    return true;
+}
+
+void OutputFile::writeInt(long long value) {
+    if (buffer_.size() - used_ < 24) flush();
+    auto result = std::to_chars(buffer_.data() + used_, buffer_.data() + buffer_.size(), value);
+    used_ = static_cast<std::size_t>(result.ptr - buffer_.data());
+}
+
+void OutputFile::spill(std::string_view text) {
+    flush();
+    if (text.size() <= buffer_.size()) {
+        text.copy(buffer_.data(), text.size());
+        used_ = text.size();
+        return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+void OutputFile::flush() {
+    std::size_t done = 0;
+    while (done < used_) {
+        ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail("cannot write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    used_ = 0;
+}
+
+void OutputFile::commit() {
+    flush();
+    if (::close(fd_) != 0) {
+        fd_ = -1;
+        fail("cannot write");
+    }
+    fd_ = -1;
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace");
+    temp_.clear();
+}
+
+void OutputFile::fail(const char* what) {
+    throw FatalError(std::string("Error: ") + what + " " + target_ + ": " + std::strerror(errno));
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat sa, sb;
+    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace tessel

@@ -1,0 +1,56 @@
+// A buffered output file that is written beside its target and renamed into place on commit,
+// so that a failed run leaves the previous file (or none), never half of a new one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessel {
+
+class OutputFile {
+public:
+    explicit OutputFile(std::string target);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Creates the temporary file beside the target. False (errno set) when the target cannot be
+    // written: a missing directory, no permission, or a target that is a directory.
+    bool open();
+
+    void write(std::string_view text) {
+        if (text.size() > buffer_.size() - used_) spill(text);
+        else {
+            text.copy(buffer_.data() + used_, text.size());
+            used_ += text.size();
+        }
+    }
+    void put(char c) {
+        if (used_ == buffer_.size()) flush();
+        buffer_[used_++] = c;
+    }
+    void writeInt(long long value);
+
+    // Flushes, closes and renames the file into place. Throws FatalError on any failure.
+    void commit();
+
+    const std::string& target() const { return target_; }
+
+private:
+    void flush();
+    void spill(std::string_view text);
+    void fail(const char* what);
+
+    std::string target_;
+    std::string temp_;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
+};
+
+// True when both paths name the same existing file (same device and inode).
+bool sameFile(const std::string& a, const std::string& b);
+
+}  // namespace tessel

@@ -1,0 +1,87 @@
+// tessel: converts a corpus of text into a project's lexicon (index file) and graph file.
+#include "PreprocessHAL.h"
+#include "util/FatalError.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <new>
+#include <optional>
+#include <string>
+
+namespace {
+
+[[noreturn]] void HelpAndExit() {
+    std::cerr << "*** Usage: " << "tessel.exe -f input_file -o project_name " << std::endl;
+    std::cerr << "Create the MORVEN graph" << std::endl;
+    std::cerr << "Example: ./tessel -f alice_corpus.txt -o alice" << std::endl;
+    std::cerr << std::endl;
+    std::cerr << "\t\t=> -f input_file, the name of the corpus file" << std::endl;
+    std::cerr << "\t\t=> -o project_name, the project name" << std::endl;
+    std::exit(1);
+}
+
+struct Options {
+    std::optional<std::string> corpus;
+    std::optional<std::string> project;
+    std::optional<std::string> baseIndex;
+};
+
+// Switches are a dash and one letter (the rest of the argument is ignored); the scan ends at the
+// first argument without a dash. A value switch takes the next argument whatever it looks like;
+// as the last argument it has no value and leaves its setting unset.
+Options scanSwitches(int argc, char** argv) {
+    Options options;
+    int i = 1;
+    while (i < argc && argv[i][0] == '-') {
+        const std::string argument = argv[i];
+        std::optional<std::string>* target = nullptr;
+        switch (argument.size() > 1 ? argument[1] : '\0') {
+        case 'f': target = &options.corpus; break;
+        case 'o': target = &options.project; break;
+        case 'p': target = &options.baseIndex; break;
+        case 'h':
+        case '?': HelpAndExit();
+        default:
+            std::cerr << "*** Bad option " << argument << std::endl;
+            HelpAndExit();
+        }
+        if (i + 1 < argc) {
+            *target = argv[i + 1];
+            i += 2;
+        } else {
+            target->reset();
+            i += 1;
+        }
+    }
+    return options;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::cout << "Convert a corpus of text into an MORVEN graph (VERSION 1.05)" << std::endl;
+    Options options = scanSwitches(argc, argv);
+    const std::string corpus = options.corpus.value_or("corpora.txt");
+    const std::string project = options.project.value_or("out");
+
+    try {
+        HAL::PreprocessHAL hal;
+        std::cout << "Start" << std::endl;
+        if (options.baseIndex)
+            hal.incrimental(project, corpus, *options.baseIndex);
+        else
+            hal.run(corpus, project);
+        std::cout << "End" << std::endl;
+    } catch (const tessel::FatalError& error) {
+        std::cout << std::flush;
+        (error.stream == tessel::FatalError::Stream::Out ? std::cout : std::cerr) << error.what() << std::endl;
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Error: out of memory" << std::endl;
+        return 1;
+    } catch (const std::exception& error) {
+        std::cerr << "Error: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
