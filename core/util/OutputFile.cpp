@@ -36,9 +36,18 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::open() {
     struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
+    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) {
+            errno = EISDIR;
+            return false;
+        }
+        // A device or a pipe is written in place: it cannot be replaced by renaming.
+        int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        fd_ = fd;
+        buffer_.resize(kBufferSize);
+        used_ = 0;
+        return true;
     }
     std::string pattern = target_ + ".tmp.XXXXXX";
     int fd = ::mkstemp(pattern.data());
@@ -95,6 +104,7 @@ void OutputFile::commit() {
         fail("cannot write");
     }
     fd_ = -1;
+    if (temp_.empty()) return;
     if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace");
     temp_.clear();
 }
