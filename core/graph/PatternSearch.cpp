@@ -1,0 +1,105 @@
+// Search along trails: pairing edges of two sets at a trail distance, and finding the runs of
+// trail edges that follow a sequence of vertex sets.
+#include "graph/RepDataStruct.h"
+
+#include <unordered_set>
+
+namespace {
+
+// Walks both ascending sets once; calls record(a, b) for every pair with b - a in [lo, hi].
+template <class Record>
+int mergeAtDistance(const std::set<long>& first, const std::set<long>& second, long lo, long hi, Record record) {
+    int pairs = 0;
+    auto a = first.begin();
+    auto b = second.begin();
+    while (a != first.end() && b != second.end()) {
+        const long d = *b - *a;
+        if (d > hi) {
+            ++a;
+        } else if (d < lo) {
+            ++b;
+        } else {
+            ++pairs;
+            record(*a, *b);
+            ++a;
+            ++b;
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
+int RepDataStruct::intersectOutEdges(const std::set<long>& first, const std::set<long>& second,
+                                     std::vector<OutEdgeIter>& pairedEdges, long distance) const {
+    return mergeAtDistance(first, second, distance, distance, [&](long a, long) {
+        OutEdgeIter e;
+        if (eid2edgeIter(a, e)) pairedEdges.push_back(e);
+    });
+}
+
+int RepDataStruct::intersectOutEdges(const std::set<long>* first, const std::set<long>* second,
+                                     std::set<long>* paired, long distance) const {
+    return intersectOutEdges(first, second, paired, distance, distance);
+}
+
+int RepDataStruct::intersectOutEdges(const std::set<long>* first, const std::set<long>* second,
+                                     std::set<long>* paired, long minDistance, long maxDistance) const {
+    return mergeAtDistance(*first, *second, minDistance, maxDistance,
+                           [&](long a, long) { paired->insert(paired->end(), a); });
+}
+
+int RepDataStruct::intersectOutEdges2(const std::set<long>* first, const std::set<long>* second,
+                                      std::set<long>* paired, long distance) const {
+    return mergeAtDistance(*first, *second, distance, distance,
+                           [&](long, long b) { paired->insert(paired->end(), b); });
+}
+
+bool RepDataStruct::findPattern(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                                std::set<int>& indices, std::ostream&) {
+    return findPatternIn(sequence, occurrences, indices, nullptr);
+}
+
+bool RepDataStruct::findPattern(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                                std::set<int>& indices, std::ostream&, const std::set<long>& trailBases) {
+    return findPatternIn(sequence, occurrences, indices, &trailBases);
+}
+
+bool RepDataStruct::findPatternIn(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                                  std::set<int>& indices, const std::set<long>* trailBases) {
+    // A single vertex set is no run of steps: only the sets after the first produce occurrences.
+    if (sequence.size() >= 2) {
+        std::set<long> current;
+        getSetOfOutEdgesIds(sequence.front(), current);
+        for (std::size_t i = 1; i < sequence.size(); ++i) {
+            std::set<long> following;
+            getSetOfOutEdgesIds(sequence[i], following);
+            std::set<long> next;
+            intersectOutEdges2(&current, &following, &next, 1);
+            current.swap(next);
+        }
+        const long length = static_cast<long>(sequence.size());
+        int index = 0;
+        for (long last : current) {
+            const long start = last - length + 1;
+            if (!trailBases || trailBases->count(start - start % 1000)) {
+                occurrences.push_back(start);
+                indices.insert(indices.end(), index);
+            }
+            ++index;
+        }
+    }
+    return !occurrences.empty();
+}
+
+int RepDataStruct::numOfDiffNodes(const std::set<long>* edgeIds, int count) const {
+    std::unordered_set<int> reached;
+    for (long id : *edgeIds) {
+        OutEdgeIter e;
+        if (!eid2edgeIter(id, e)) continue;
+        for (long step = 0; step <= static_cast<long>(count); ++step)
+            if (trailMoveForwards(e)) break;
+        reached.insert(getEdgeSourceVertexId(e));
+    }
+    return static_cast<int>(reached.size());
+}

@@ -1,0 +1,239 @@
+#include "graph/RepDataStruct.h"
+
+#include "util/FatalError.h"
+#include "util/OutputFile.h"
+#include "util/TokenReader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <sys/stat.h>
+
+using tessel::FatalError;
+using tessel::parseInteger;
+
+namespace {
+
+std::string quoted(std::string_view token) {
+    constexpr std::size_t kShown = 40;
+    std::string text(token.substr(0, kShown));
+    if (token.size() > kShown) text += "...";
+    return "'" + text + "'";
+}
+
+// Ends the progress line on standard output before a failure is reported.
+[[noreturn]] void failLoad(const std::string& message) {
+    std::cout << std::endl;
+    throw FatalError(message);
+}
+
+std::string where(const tessel::TokenReader& in, std::uint64_t line) {
+    return "Error: " + in.path() + ":" + std::to_string(line) + ": ";
+}
+
+}  // namespace
+
+RepDataStruct::RepDataStruct(std::string pathPrefix, std::string name)
+    : graph(MAX_VERTICES), vertexTable(MAX_VERTICES, nullptr), path(std::move(pathPrefix)),
+      projectName(std::move(name)) {
+    numberVertices();
+}
+
+void RepDataStruct::numberVertices() {
+    int id = 0;
+    for (auto [v, end] = boost::vertices(graph); v != end; ++v, ++id) {
+        boost::put(boost::vertex_index, graph, *v, id);
+        vertexTable[static_cast<std::size_t>(id)] = *v;
+    }
+}
+
+bool RepDataStruct::deserialize(const std::string& indexFile) {
+    loadGraph("graph.dat");
+    loadIndex(indexFile);
+    indexTrails();
+    return true;
+}
+
+bool RepDataStruct::loadGraph(const std::string& file) {
+    tessel::TokenReader in(file);
+    if (!in.open()) throw FatalError("Error: The graph file " + file + " cannot be opened", FatalError::Stream::Out);
+
+    numberVertices();
+
+    // The index is prepared while reading only when it can cover every edge of the graph.
+    loadedIndexValid_ = loadedIndexValid_ || numEdges() == 0;
+    if (loadedIndexValid_) {
+        struct stat st;
+        // About 20 bytes per edge line; a table sized from that rarely needs to grow.
+        if (::stat(file.c_str(), &st) == 0) loadedIndex_.reserve(loadedIndex_.size() + static_cast<std::size_t>(st.st_size) / 20);
+    }
+
+    std::cout << "Load graph: " << file << " " << std::flush;
+
+    std::string_view token;
+    for (const char* key : {"n", "m", "s", "t"}) {
+        long long value = 0;
+        if (!in.next(token)) failLoad(where(in, in.line()) + "the header ends early; expected a line '" + key + " <count>'");
+        if (!in.next(token) || !parseInteger(token, value) || value < INT_MIN || value > INT_MAX)
+            failLoad(where(in, in.line()) + "expected an integer after '" + key + "' in the header, found " + quoted(token));
+    }
+
+    long counter = 0;
+    while (in.next(token)) {
+        const std::uint64_t line = in.line();
+        long long fields[3];
+        for (long long& field : fields) {
+            if (!in.next(token)) failLoad(where(in, line) + "the last edge line is incomplete; expected three integers after 'a'");
+            if (!parseInteger(token, field))
+                failLoad(where(in, in.line()) + "expected three integers (source, target, edge id) after 'a', found " + quoted(token));
+        }
+        const long long source = fields[0], target = fields[1];
+        const long edgeId = static_cast<long>(fields[2]);
+        printProgress(counter);
+        ++counter;
+        if (source >= MAX_VERTICES) {
+            std::cout << std::endl;
+            throw FatalError("Number of vertices exceed maximum allocation: MAX_VERTICES=" + std::to_string(MAX_VERTICES));
+        }
+        if (source < 0 || target < 0 || target >= MAX_VERTICES)
+            failLoad(where(in, line) + "vertex id " + std::to_string(source < 0 ? source : target) +
+                     " is outside 0 to " + std::to_string(MAX_VERTICES - 1));
+
+        const Vertex from = vertexTable[static_cast<std::size_t>(source)];
+        boost::add_edge(from, vertexTable[static_cast<std::size_t>(target)], edgeId, graph);
+        if (target == 0) ++numTrails;
+        if (source > uniqueId) uniqueId = static_cast<int>(source);
+        if (loadedIndexValid_) {
+            OutEdgeIter added = boost::out_edges(from, graph).second;
+            --added;
+            if (!loadedIndex_.insert(edgeId, added)) {
+                // indexTrails walks vertices in id order: an edge of a smaller vertex wins.
+                OutEdgeIter* present = loadedIndex_.find(edgeId);
+                if (getEdgeSourceVertexId(*present) > static_cast<int>(source)) *present = added;
+            }
+        }
+    }
+
+    for (int i = 4; i < uniqueId; ++i) {
+        const Vertex v = vertexTable[static_cast<std::size_t>(i)];
+        boost::add_edge(v, v, 0L, graph);
+        if (loadedIndexValid_) {
+            OutEdgeIter added = boost::out_edges(v, graph).second;
+            --added;
+            if (!loadedIndex_.insert(0, added)) {
+                OutEdgeIter* present = loadedIndex_.find(0);
+                if (getEdgeSourceVertexId(*present) > i) *present = added;
+            }
+        }
+    }
+    loadedEdgeCount_ = numEdges();
+    std::cout << std::endl;
+    return true;
+}
+
+void RepDataStruct::loadIndex(const std::string& file) {
+    tessel::TokenReader in(file);
+    if (!in.open()) throw FatalError("Error: The index file " + file + " cannot be opened", FatalError::Stream::Out);
+    std::cout << "Load Index: " << file << " " << std::flush;
+
+    std::string_view token;
+    long counter = 0;
+    while (in.next(token)) {
+        const std::uint64_t line = in.line();
+        std::string word(token);
+        long long id = 0;
+        if (!in.next(token)) failLoad(where(in, line) + "the last line has no id after " + quoted(word));
+        if (!parseInteger(token, id)) failLoad(where(in, in.line()) + "expected an id after the word, found " + quoted(token));
+        printProgress(counter);
+        ++counter;
+        totalLetters += static_cast<long>(word.size());
+        wordToId.emplace(word, static_cast<long>(id));
+        idToWord.push_back(std::move(word));
+    }
+    std::cout << std::endl;
+}
+
+void RepDataStruct::indexTrails() {
+    if (loadedIndexValid_ && numEdges() == loadedEdgeCount_) {
+        edgeIndex = std::move(loadedIndex_);
+    } else {
+        edgeIndex.clear();
+        edgeIndex.reserve(static_cast<std::size_t>(numEdges()));
+        for (int id = 0; id < MAX_VERTICES; ++id) {
+            auto [e, end] = boost::out_edges(vertexTable[static_cast<std::size_t>(id)], graph);
+            for (; e != end; ++e) edgeIndex.insert(getEdgeId(e), e);
+        }
+    }
+    loadedIndex_.clear();
+    loadedIndexValid_ = false;
+}
+
+void RepDataStruct::serializeHeader(std::ostream& out) const {
+    out << "n " << MAX_VERTICES << "\n"
+        << "m " << numEdges() << "\n"
+        << "s 1\n"
+        << "t 0\n";
+}
+
+bool RepDataStruct::serialize(const std::string& name) {
+    const std::string file = path + name + "graph.dat";
+    tessel::OutputFile out(file);
+    if (!out.open()) {
+        std::cerr << "Error: the graph file " << file << " cannot be created: " << std::strerror(errno) << std::endl;
+        return false;
+    }
+    try {
+        std::ostringstream header;
+        serializeHeader(header);
+        out.write(header.str());
+        for (int id = 0; id < MAX_VERTICES; ++id) {
+            auto [e, end] = boost::out_edges(vertexTable[static_cast<std::size_t>(id)], graph);
+            for (; e != end; ++e) {
+                out.write("a ");
+                out.writeInt(id);
+                out.put(' ');
+                out.writeInt(getEdgeTargetVertexId(e));
+                out.put(' ');
+                out.writeInt(getEdgeId(e));
+                out.put('\n');
+            }
+        }
+        out.commit();
+    } catch (const FatalError& error) {
+        std::cerr << error.what() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+std::string RepDataStruct::id2word(long id) const {
+    if (id < 0 || id >= static_cast<long>(idToWord.size())) return std::string();
+    return idToWord[static_cast<std::size_t>(id)];
+}
+
+long RepDataStruct::word2id(const std::string& word) const {
+    auto it = wordToId.find(word);
+    return it == wordToId.end() ? -1 : it->second;
+}
+
+void RepDataStruct::addWord(const std::string& word) {
+    wordToId.emplace(word, static_cast<long>(idToWord.size()));
+    idToWord.push_back(word);
+}
+
+long RepDataStruct::numEdges() const {
+    long total = 0;
+    for (auto [v, end] = boost::vertices(graph); v != end; ++v) total += static_cast<long>(boost::out_degree(*v, graph));
+    return total;
+}
+
+void RepDataStruct::printProgress(long n) const { printProgress(n, LOAD_MAIN_STEP, LOAD_MINOR_STEP); }
+
+// The first case always tests against LOAD_MAIN_STEP; only the printed quotient uses mainStep.
+void RepDataStruct::printProgress(long n, long mainStep, long minorStep) const {
+    if (n > 0 && n % LOAD_MAIN_STEP == 0 && mainStep != 0)
+        std::cout << n / mainStep << std::flush;
+    else if (minorStep != 0 && n % minorStep == 0)
+        std::cout << "." << std::flush;
+}

@@ -1,0 +1,185 @@
+// The graph store: the words of the lexicon, the graph of word (and later pattern) vertices, and
+// the trails, one per sentence, whose edges carry the ids trail number * 1000 + position.
+// Loads and saves the graph file, walks trails and searches them for vertex sequences.
+#pragma once
+
+#include "graph/EdgeIndex.h"
+#include "graph/UniquePathsTracer.h"
+
+#include <boost/graph/adjacency_list.hpp>
+
+#include <fstream>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// The graph always has this many vertices; vertex ids are their places in the vertex list.
+inline constexpr int MAX_VERTICES = 200000;
+// Loading prints the count in hundred-thousands every LOAD_MAIN_STEP items, a dot every LOAD_MINOR_STEP.
+inline constexpr long LOAD_MAIN_STEP = 100000;
+inline constexpr long LOAD_MINOR_STEP = 10000;
+
+// Sets it to the vertex at place id of the graph's vertex list (from 0), or to the end of the
+// list when there is no such place. Walks the list: for reports and rare lookups only.
+template <class Graph>
+void getVertex(const Graph& g, long id, typename boost::graph_traits<Graph>::vertex_iterator& it) {
+    auto range = boost::vertices(g);
+    if (id < 0) {
+        it = range.second;
+        return;
+    }
+    it = range.first;
+    for (; it != range.second && id > 0; --id) ++it;
+}
+
+class RepDataStruct {
+public:
+    using Graph = boost::adjacency_list<boost::listS, boost::listS, boost::directedS,
+                                        boost::property<boost::vertex_index_t, int>,
+                                        boost::property<boost::edge_capacity_t, long>>;
+    using Vertex = boost::graph_traits<Graph>::vertex_descriptor;
+    using VertexIter = boost::graph_traits<Graph>::vertex_iterator;
+    using OutEdgeIter = boost::graph_traits<Graph>::out_edge_iterator;
+    using OutEdgeRange = std::pair<OutEdgeIter, OutEdgeIter>;
+    using VertexCounts = std::multimap<int, int, std::greater<int>>;
+
+    RepDataStruct(std::string path, std::string name);
+    RepDataStruct(const RepDataStruct&) = delete;
+    RepDataStruct& operator=(const RepDataStruct&) = delete;
+
+    // --- Loading and saving (RepDataStruct.cpp) ---
+
+    // Loads "graph.dat" from the working directory, then the index file, then indexes the trails.
+    bool deserialize(const std::string& indexFile);
+    // Adds the edges of a graph file, then a loop with id 0 on every vertex 4 <= i < uniqueId.
+    // Throws FatalError when the file cannot be opened or a line is not an edge line.
+    bool loadGraph(const std::string& file);
+    // Reads the lexicon from an index file (lines of a word and an id).
+    void loadIndex(const std::string& file);
+    // Rebuilds edgeIndex from the graph: vertices in id order, out-edges in list order, the
+    // first edge of an id wins.
+    void indexTrails();
+    // Writes the graph file path + name + "graph.dat" (replacing it only once it is complete).
+    // A file that cannot be written is reported on standard error; false then.
+    bool serialize(const std::string& name);
+    void serializeHeader(std::ostream& out) const;
+
+    // --- Lexicon ---
+
+    int index_size() const { return static_cast<int>(idToWord.size()); }
+    std::string id2word(long id) const;
+    long word2id(const std::string& word) const;
+    void addWord(const std::string& word);
+    void setUniqueId(int n) { uniqueId = n; }
+
+    // --- Edges and vertices ---
+
+    long numEdges() const;
+    long getEdgeId(const OutEdgeIter& e) const { return boost::get(boost::edge_capacity, graph, *e); }
+    int getEdgeSourceVertexId(const OutEdgeIter& e) const {
+        return boost::get(boost::vertex_index, graph, boost::source(*e, graph));
+    }
+    int getEdgeTargetVertexId(const OutEdgeIter& e) const {
+        return boost::get(boost::vertex_index, graph, boost::target(*e, graph));
+    }
+    int getVertexId(const VertexIter& v) const { return boost::get(boost::vertex_index, graph, *v); }
+    long getDegreeOfSep(const OutEdgeIter& e1, const OutEdgeIter& e2) const { return getEdgeId(e2) - getEdgeId(e1); }
+
+    void printProgress(long n) const;
+    void printProgress(long n, long mainStep, long minorStep) const;
+
+    // --- Trail navigation and out-edge queries (TrailNavigation.cpp) ---
+
+    // True and e set when the id has an edge; false and e untouched otherwise.
+    bool eid2edgeIter(long id, OutEdgeIter& e) const;
+    // Moves e to the next (previous) edge of its trail and returns false; returns true, leaving e
+    // alone, at the end (start) of the trail.
+    bool trailMoveForwards(OutEdgeIter& e) const;
+    bool trailMoveBackwards(OutEdgeIter& e) const;
+    // Edges from e to the end of its trail, e included.
+    int getTrailLength(const OutEdgeIter& e) const;
+    // Appends the source vertex of the edge id and of every later edge of its trail.
+    void getTrailVertices(long id, std::vector<long>& vertices) const;
+    // The out-edge range and out-degree of a vertex, cached per vertex. An id outside the graph
+    // has an empty range and no out-edges.
+    void getOutEdges(long vertexId, OutEdgeRange& range);
+    int getNumOfOutEdges(long vertexId);
+    // Inserts the ids of all out-edges of the vertices; returns how many edges were visited.
+    long getSetOfOutEdgesIds(const std::set<long>& vertices, std::set<long>& edgeIds);
+    long getSetOfOutEdgesIds(int vertexId, std::set<long>& edgeIds);
+    // Enters vertex id -> out-degree for every vertex with more than 2 out-edges; returns their sum.
+    long edgeDistribution(std::unordered_map<long, int>& degrees) const;
+
+    // --- Search along trails (PatternSearch.cpp) ---
+    // The intersect family pairs edge a of the first ascending set with edge b of the second when
+    // b - a is the distance (or within [minDistance, maxDistance]); each edge pairs at most once.
+
+    // Appends the edge of every paired a that still exists.
+    int intersectOutEdges(const std::set<long>& first, const std::set<long>& second,
+                          std::vector<OutEdgeIter>& pairedEdges, long distance) const;
+    // Inserts the id of every paired a.
+    int intersectOutEdges(const std::set<long>* first, const std::set<long>* second,
+                          std::set<long>* paired, long distance) const;
+    int intersectOutEdges(const std::set<long>* first, const std::set<long>* second,
+                          std::set<long>* paired, long minDistance, long maxDistance) const;
+    // Inserts the id of every paired b.
+    int intersectOutEdges2(const std::set<long>* first, const std::set<long>* second,
+                           std::set<long>* paired, long distance) const;
+    // Finds the runs of consecutive trail edges whose source vertices lie in the given vertex
+    // sets in order; appends each run's first edge id and inserts its running index. The log is
+    // not written. True when occurrences holds anything afterwards.
+    bool findPattern(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                     std::set<int>& indices, std::ostream& log);
+    // The same, reporting only occurrences on the trails with the given base ids (the running
+    // index still counts every occurrence).
+    bool findPattern(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                     std::set<int>& indices, std::ostream& log, const std::set<long>& trailBases);
+    // Distinct source vertices of the edges reached by stepping count + 1 times forward from
+    // each edge (fewer at a trail's end, none for a negative count).
+    int numOfDiffNodes(const std::set<long>* edgeIds, int count) const;
+
+    // --- Trail reports (TrailReports.cpp) ---
+
+    // Writes path + projectName + ".paths.txt": one line per trail 1..count that exists.
+    void printTrails(long count, bool numeric);
+    // One line of the vertices from the edge to the end of its trail (only non-words unless
+    // numeric), counting each vertex in counts.
+    void printTrailVertices(const OutEdgeIter& start, VertexCounts& counts, std::ofstream& out, bool numeric) const;
+    // The whole trail of the edge, one line per edge, then an empty line.
+    void printTrail(const OutEdgeIter& e, std::ofstream& out) const;
+    // The whole trail of the edge as one line of words (and "(id)" for non-words) on standard output.
+    void printTrail(const OutEdgeIter& e) const;
+
+    Graph graph;
+    std::map<std::string, long> wordToId;
+    std::vector<std::string> idToWord;
+    tessel::EdgeIndex<OutEdgeIter> edgeIndex;
+    std::vector<Vertex> vertexTable;
+    std::unordered_map<long, std::pair<OutEdgeRange, int>> outEdgeCache;
+    int numTrails = 0;
+    long totalLetters = 0;
+    int uniqueId = 0;
+    UniquePathsTracer pathTracer;
+    std::string path;
+    std::string projectName;
+
+private:
+    // Gives the vertices the ids 0, 1, 2, ... in list order and enters them in vertexTable.
+    void numberVertices();
+    // Out-edge ids of all the vertices of a set, ascending, into edgeIds.
+    void collectOutEdgeIds(const std::set<long>& vertices, std::set<long>& edgeIds, long& visited);
+    bool findPatternIn(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
+                       std::set<int>& indices, const std::set<long>* trailBases);
+
+    // loadGraph fills this index as it reads, in the order indexTrails would (smaller source
+    // vertex first, then list order); indexTrails adopts it when the graph still has the edge
+    // count it had after loading, instead of walking every out-edge list again.
+    tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
+    bool loadedIndexValid_ = false;
+    long loadedEdgeCount_ = 0;
+};

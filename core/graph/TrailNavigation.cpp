@@ -1,0 +1,92 @@
+// Finding edges by id, stepping along trails, and the cached out-edge queries of vertices.
+#include "graph/RepDataStruct.h"
+
+#include <algorithm>
+#include <climits>
+
+bool RepDataStruct::eid2edgeIter(long id, OutEdgeIter& e) const {
+    const OutEdgeIter* found = edgeIndex.find(id);
+    if (!found) return false;
+    e = *found;
+    return true;
+}
+
+bool RepDataStruct::trailMoveForwards(OutEdgeIter& e) const {
+    const long id = getEdgeId(e);
+    return id == LONG_MAX || !eid2edgeIter(id + 1, e);
+}
+
+bool RepDataStruct::trailMoveBackwards(OutEdgeIter& e) const {
+    const long id = getEdgeId(e);
+    return id == LONG_MIN || !eid2edgeIter(id - 1, e);
+}
+
+int RepDataStruct::getTrailLength(const OutEdgeIter& e) const {
+    OutEdgeIter walk = e;
+    int length = 1;
+    while (!trailMoveForwards(walk)) ++length;
+    return length;
+}
+
+void RepDataStruct::getTrailVertices(long id, std::vector<long>& vertices) const {
+    OutEdgeIter e;
+    if (!eid2edgeIter(id, e)) return;
+    do vertices.push_back(getEdgeSourceVertexId(e));
+    while (!trailMoveForwards(e));
+}
+
+void RepDataStruct::getOutEdges(long vertexId, OutEdgeRange& range) {
+    if (vertexId < 0 || vertexId >= MAX_VERTICES) {
+        range = OutEdgeRange();
+        return;
+    }
+    auto cached = outEdgeCache.find(vertexId);
+    if (cached == outEdgeCache.end()) {
+        // The vertex table gives the vertex at that place of the vertex list without walking it.
+        OutEdgeRange edges = boost::out_edges(vertexTable[static_cast<std::size_t>(vertexId)], graph);
+        const int degree = static_cast<int>(std::distance(edges.first, edges.second));
+        cached = outEdgeCache.emplace(vertexId, std::make_pair(edges, degree)).first;
+    }
+    range = cached->second.first;
+}
+
+int RepDataStruct::getNumOfOutEdges(long vertexId) {
+    if (vertexId < 0 || vertexId >= MAX_VERTICES) return 0;
+    OutEdgeRange range;
+    getOutEdges(vertexId, range);
+    return outEdgeCache.find(vertexId)->second.second;
+}
+
+void RepDataStruct::collectOutEdgeIds(const std::set<long>& vertices, std::set<long>& edgeIds, long& visited) {
+    std::vector<long> ids;
+    for (long v : vertices) {
+        OutEdgeRange range;
+        getOutEdges(v, range);
+        for (OutEdgeIter e = range.first; e != range.second; ++e) ids.push_back(getEdgeId(e));
+    }
+    visited += static_cast<long>(ids.size());
+    // Sorted first, so that each insertion lands at the end of the set in constant time.
+    std::sort(ids.begin(), ids.end());
+    for (long id : ids) edgeIds.insert(edgeIds.end(), id);
+}
+
+long RepDataStruct::getSetOfOutEdgesIds(const std::set<long>& vertices, std::set<long>& edgeIds) {
+    long visited = 0;
+    collectOutEdgeIds(vertices, edgeIds, visited);
+    return visited;
+}
+
+long RepDataStruct::getSetOfOutEdgesIds(int vertexId, std::set<long>& edgeIds) {
+    return getSetOfOutEdgesIds(std::set<long>{vertexId}, edgeIds);
+}
+
+long RepDataStruct::edgeDistribution(std::unordered_map<long, int>& degrees) const {
+    long total = 0;
+    for (int id = 0; id < MAX_VERTICES; ++id) {
+        const int degree = static_cast<int>(boost::out_degree(vertexTable[static_cast<std::size_t>(id)], graph));
+        if (degree <= 2) continue;
+        degrees.emplace(id, degree);
+        total += degree;
+    }
+    return total;
+}
