@@ -5,6 +5,8 @@
 #include "util/TokenReader.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <iostream>
 
 using tessel::FatalError;
@@ -24,6 +26,9 @@ void refuseOverwritingCorpus(const std::string& output, const std::string& corpu
     if (tessel::sameFile(output, corpus))
         throw FatalError("Error: " + output + " is the corpus itself; choose another project name");
 }
+
+// Tokens are looked up in batches, so that the table's memory is fetched for many at once.
+constexpr std::size_t kTokenBatch = 256;
 
 }  // namespace
 
@@ -55,10 +60,10 @@ long PreprocessHAL::countWords(const std::string& corpusFile) {
     tessel::TokenReader reader(corpusFile);
     openCorpus(reader, "Error: input file does not open");
     long count = 0;
-    std::string_view token;
-    while (reader.next(token)) {
-        wordCounts.add(token);
-        ++count;
+    std::string_view batch[kTokenBatch];
+    while (std::size_t n = reader.nextBatch(batch, kTokenBatch)) {
+        wordCounts.addAll(batch, n);
+        count += static_cast<long>(n);
     }
     return count;
 }
@@ -76,7 +81,7 @@ void PreprocessHAL::createWord2IdTables(const std::string& indexFile) {
     out.write("<EOL> 0\n");
     long id = 1;
     for (WordTable::Entry* entry : order) {
-        entry->id = id;
+        WordTable::setId(*entry, id);
         idWords[static_cast<std::size_t>(id)] = &entry->word;
         out.write(entry->word);
         out.put(' ');
@@ -86,6 +91,67 @@ void PreprocessHAL::createWord2IdTables(const std::string& indexFile) {
     }
     out.commit();
 }
+
+namespace {
+
+// A token's id together with its decimal text, so that edge lines are assembled by copying.
+// The text lives in the word table's entry, or in the token's own buffer for ids found elsewhere.
+struct TokenId {
+    long id = -1;
+    const char* text = nullptr;
+    std::size_t length = 0;
+    char own[24] = {};
+
+    void set(long value) {
+        id = value;
+        length = static_cast<std::size_t>(std::to_chars(own, own + sizeof own, value).ptr - own);
+        text = own;
+    }
+    void set(const WordTable::Entry& entry) {
+        id = entry.id;
+        text = entry.idText;
+        length = entry.idLength;
+    }
+};
+
+// Writes the edge lines "a source<TAB>target<TAB>edge id": the edge id is the trail number
+// followed by the position in three digits, i.e. trail * 1000 + position.
+class EdgeLineWriter {
+public:
+    explicit EdgeLineWriter(tessel::OutputFile& out) : out_(out) { setTrail(1); }
+
+    void setTrail(long long trail) {
+        trailLength_ = static_cast<std::size_t>(std::to_chars(trailText_, trailText_ + sizeof trailText_, trail).ptr - trailText_);
+    }
+
+    void write(const TokenId& source, const TokenId& target, long position) {
+        char* start = out_.reserve(128);
+        char* p = start;
+        *p++ = 'a';
+        *p++ = ' ';
+        // Whole 12-byte copies: an id has at most 11 digits, and the room reserved allows for the rest.
+        std::memcpy(p, source.text, 12);
+        p += source.length;
+        *p++ = '\t';
+        std::memcpy(p, target.text, 12);
+        p += target.length;
+        *p++ = '\t';
+        std::memcpy(p, trailText_, sizeof trailText_);
+        p += trailLength_;
+        *p++ = static_cast<char>('0' + position / 100);
+        *p++ = static_cast<char>('0' + position / 10 % 10);
+        *p++ = static_cast<char>('0' + position % 10);
+        *p++ = '\n';
+        out_.advance(static_cast<std::size_t>(p - start));
+    }
+
+private:
+    tessel::OutputFile& out_;
+    char trailText_[24] = {};
+    std::size_t trailLength_ = 0;
+};
+
+}  // namespace
 
 void PreprocessHAL::createCooccurrenceMatrix(const std::string& graphFile, const std::string& corpusFile,
                                              bool incremental) {
@@ -100,47 +166,62 @@ void PreprocessHAL::createCooccurrenceMatrix(const std::string& graphFile, const
     out.writeInt(number_of_edges);
     out.write("\ns 1\nt 1\n");
 
-    auto writeEdge = [&out](long source, long target, long long edgeId) {
-        out.write("a ");
-        out.writeInt(source);
-        out.put('\t');
-        out.writeInt(target);
-        out.put('\t');
-        out.writeInt(edgeId);
-        out.put('\n');
-    };
+    EdgeLineWriter edges(out);
+    TokenId endVertex;
+    endVertex.set(0L);
     // Trail numbers and edge ids outgrow 32 bits on large corpora.
     long long trail = 1;
     long position = 0;
     auto endTrail = [&]() {
         ++trail;
         position = 0;
+        edges.setTrail(trail);
         if (trail % 1000 == 0) std::cout << trail << '\n';
     };
     constexpr long kLastPosition = MAX_SEQUENCE_LENGTH1 - 2;
 
-    long previous = -1;  // no previous token: the first token forms no pair
-    std::string_view token;
-    while (reader.next(token)) {
-        const long a = previous;
-        const long b = incremental ? inc_word2Id(token) : word2Id(token);
-        previous = b;
-        if (a < 0) continue;
-        if (b == -2) {
-            writeEdge(a, 0, trail * 1000 + position);
-            endTrail();
-        } else if (position == kLastPosition) {
-            writeEdge(a, 0, trail * 1000 + position);
-            std::cout << "Path " << trail << "Exceed maximum allowed length" << '\n';
-            while (reader.next(token))
-                if (isSentenceMarker(token)) break;
-            previous = -2;
-            endTrail();
-        } else if (b >= 0) {
-            writeEdge(a, b, trail * 1000 + position);
-            ++position;
+    // Two token slots used in turn: the previous token and the current one.
+    TokenId slots[2];
+    TokenId* previous = &slots[0];  // id -1: no previous token, so the first token forms no pair
+    TokenId* current = &slots[1];
+    bool discarding = false;  // skipping the rest of an over-long sentence
+    std::string_view batch[kTokenBatch];
+    const WordTable::Entry* found[kTokenBatch];
+    while (std::size_t n = reader.nextBatch(batch, kTokenBatch)) {
+        if (!incremental) wordIds.findAll(batch, n, found);
+        for (std::size_t t = 0; t < n; ++t) {
+            const std::string_view token = batch[t];
+            if (discarding) {
+                if (isSentenceMarker(token)) {
+                    discarding = false;
+                    previous->id = -2;
+                    endTrail();
+                }
+                continue;
+            }
+            if (isSentenceMarker(token)) current->id = -2;
+            else if (incremental) current->set(inc_word2Id(token));
+            else if (found[t]) current->set(*found[t]);
+            else current->id = -1;
+            std::swap(previous, current);
+            const TokenId& a = *current;
+            const TokenId& b = *previous;
+            if (a.id < 0) continue;
+            if (b.id == -2) {
+                edges.write(a, endVertex, position);
+                endTrail();
+            } else if (position == kLastPosition) {
+                edges.write(a, endVertex, position);
+                std::cout << "Path " << trail << "Exceed maximum allowed length" << '\n';
+                discarding = true;
+            } else if (b.id >= 0) {
+                edges.write(a, b, position);
+                ++position;
+            }
         }
     }
+    // The corpus ended inside the skipped rest of a sentence: that trail is over all the same.
+    if (discarding) endTrail();
     out.commit();
     std::cout << std::flush;
 }

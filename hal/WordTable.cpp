@@ -1,93 +1,150 @@
 #include "WordTable.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace HAL {
 
 namespace {
+
 constexpr std::size_t kInitialSlots = 1 << 12;
 constexpr std::size_t kChunkSize = 1 << 16;
+
+inline std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The low n bytes (n <= 8) of an 8-byte load: what lies beyond the word is masked away.
+inline std::uint64_t loadPartial(const char* p, std::size_t n) {
+    return n >= 8 ? load8(p) : load8(p) & ((std::uint64_t{1} << (8 * n)) - 1);
+}
+
 }  // namespace
 
 WordTable::WordTable() { clear(); }
 
 void WordTable::clear() {
-    entries_.clear();
-    slots_.assign(kInitialSlots, 0);
+    slots_.assign(kInitialSlots, Entry{});
     mask_ = kInitialSlots - 1;
+    size_ = 0;
     chunks_.clear();
     chunkUsed_ = chunkSize_ = 0;
 }
 
 std::uint64_t WordTable::hashOf(std::string_view word) {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = word.size() * k;
     const char* p = word.data();
     std::size_t n = word.size();
+    std::uint64_t h = n * 0x9E3779B97F4A7C15ull;
     while (n >= 8) {
-        std::uint64_t chunk;
-        std::memcpy(&chunk, p, 8);
-        h = (h ^ chunk) * 0xff51afd7ed558ccdull;
-        h ^= h >> 31;
+        h = (h ^ load8(p)) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
         p += 8;
         n -= 8;
     }
-    if (n > 0) {
-        std::uint64_t chunk = 0;
-        std::memcpy(&chunk, p, n);
-        h = (h ^ chunk) * 0xff51afd7ed558ccdull;
-    }
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
+    if (n > 0) h = (h ^ loadPartial(p, n)) * 0xff51afd7ed558ccdull;
     h ^= h >> 29;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 32;
     return h;
 }
 
-// The slot that holds the word, or the empty slot where it would go.
+bool WordTable::sameWord(const Entry& entry, std::string_view word) {
+    const std::size_t n = word.size();
+    if (entry.word.size() != n) return false;
+    const char* w = word.data();
+    if (n <= 8) return load8(entry.head) == loadPartial(w, n);
+    if (n <= 16) return load8(entry.head) == load8(w) && load8(entry.head + 8) == loadPartial(w + 8, n - 8);
+    return std::memcmp(entry.word.data(), w, n) == 0;
+}
+
+// The slot that holds the word, or the free slot where it would go.
 std::size_t WordTable::slotOf(std::string_view word, std::uint64_t hash) const {
     std::size_t i = hash & mask_;
     for (;;) {
-        std::uint32_t s = slots_[i];
-        if (s == 0) return i;
-        const Entry& e = entries_[s - 1];
-        if (e.hash == hash && e.word == word) return i;
+        const Entry& e = slots_[i];
+        if (e.word.empty() || sameWord(e, word)) return i;
         i = (i + 1) & mask_;
     }
 }
 
-void WordTable::add(std::string_view word) {
-    std::uint64_t hash = hashOf(word);
-    std::size_t i = slotOf(word, hash);
-    if (slots_[i] != 0) {
-        ++entries_[slots_[i] - 1].count;
+void WordTable::add(std::string_view word) { addHashed(word, hashOf(word)); }
+
+void WordTable::addAll(const std::string_view* words, std::size_t n) {
+    std::uint64_t hashes[kBatch];
+    while (n > 0) {
+        const std::size_t m = std::min(n, kBatch);
+        for (std::size_t k = 0; k < m; ++k) {
+            hashes[k] = hashOf(words[k]);
+            __builtin_prefetch(&slots_[hashes[k] & mask_]);
+        }
+        for (std::size_t k = 0; k < m; ++k) addHashed(words[k], hashes[k]);
+        words += m;
+        n -= m;
+    }
+}
+
+void WordTable::findAll(const std::string_view* words, std::size_t n, const Entry** found) const {
+    std::uint64_t hashes[kBatch];
+    while (n > 0) {
+        const std::size_t m = std::min(n, kBatch);
+        for (std::size_t k = 0; k < m; ++k) {
+            hashes[k] = hashOf(words[k]);
+            __builtin_prefetch(&slots_[hashes[k] & mask_]);
+        }
+        for (std::size_t k = 0; k < m; ++k) {
+            const Entry& e = slots_[slotOf(words[k], hashes[k])];
+            found[k] = e.word.empty() ? nullptr : &e;
+        }
+        words += m;
+        found += m;
+        n -= m;
+    }
+}
+
+void WordTable::addHashed(std::string_view word, std::uint64_t hash) {
+    Entry& e = slots_[slotOf(word, hash)];
+    if (!e.word.empty()) {
+        ++e.count;
         return;
     }
-    entries_.push_back(Entry{store(word), 1, -1, hash});
-    slots_[i] = static_cast<std::uint32_t>(entries_.size());
-    if (entries_.size() * 2 > slots_.size()) grow();
+    std::memcpy(e.head, word.data(), std::min(word.size(), sizeof e.head));
+    e.word = store(word);
+    e.count = 1;
+    if (++size_ * 2 > slots_.size()) grow();
 }
 
 const WordTable::Entry* WordTable::find(std::string_view word) const {
-    std::uint32_t s = slots_[slotOf(word, hashOf(word))];
-    return s == 0 ? nullptr : &entries_[s - 1];
+    const Entry& e = slots_[slotOf(word, hashOf(word))];
+    return e.word.empty() ? nullptr : &e;
 }
 
 WordTable::Entry* WordTable::find(std::string_view word) {
     return const_cast<Entry*>(static_cast<const WordTable*>(this)->find(word));
 }
 
+void WordTable::setId(Entry& entry, long id) {
+    entry.id = id;
+    auto result = std::to_chars(entry.idText, entry.idText + sizeof entry.idText, id);
+    entry.idLength = result.ec == std::errc() ? static_cast<std::uint8_t>(result.ptr - entry.idText) : 0;
+}
+
 std::vector<WordTable::Entry*> WordTable::sortedEntries() {
     std::vector<Entry*> order;
-    order.reserve(entries_.size());
-    for (Entry& e : entries_) order.push_back(&e);
+    order.reserve(size_);
+    for (Entry& e : slots_)
+        if (!e.word.empty()) order.push_back(&e);
     std::sort(order.begin(), order.end(), [](const Entry* a, const Entry* b) { return a->word < b->word; });
     return order;
 }
 
+// Copies the word into the arena, with slack after it for the 8-byte reads.
 std::string_view WordTable::store(std::string_view word) {
-    if (word.size() > chunkSize_ - chunkUsed_) {
-        chunkSize_ = std::max(kChunkSize, word.size());
+    const std::size_t need = word.size() + kReadSlack;
+    if (need > chunkSize_ - chunkUsed_) {
+        chunkSize_ = std::max(kChunkSize, need);
         chunks_.push_back(std::make_unique<char[]>(chunkSize_));
         chunkUsed_ = 0;
     }
@@ -98,15 +155,15 @@ std::string_view WordTable::store(std::string_view word) {
 }
 
 void WordTable::grow() {
-    std::vector<std::uint32_t> bigger(slots_.size() * 2, 0);
-    std::size_t mask = bigger.size() - 1;
-    for (std::size_t idx = 0; idx < entries_.size(); ++idx) {
-        std::size_t i = entries_[idx].hash & mask;
-        while (bigger[i] != 0) i = (i + 1) & mask;
-        bigger[i] = static_cast<std::uint32_t>(idx + 1);
+    std::vector<Entry> old(slots_.size() * 2, Entry{});
+    old.swap(slots_);
+    mask_ = slots_.size() - 1;
+    for (const Entry& e : old) {
+        if (e.word.empty()) continue;
+        std::size_t i = hashOf(e.word) & mask_;
+        while (!slots_[i].word.empty()) i = (i + 1) & mask_;
+        slots_[i] = e;
     }
-    slots_.swap(bigger);
-    mask_ = mask;
 }
 
 }  // namespace HAL

@@ -11,36 +11,56 @@ namespace HAL {
 
 class WordTable {
 public:
-    struct Entry {
-        std::string_view word;  // points into the table's arena
+    // An entry is a slot of the table and one cache line: a lookup of a word of up to 16 bytes
+    // reads nothing but this line, whose address follows from the word's hash alone.
+    struct alignas(64) Entry {
+        char head[16] = {};     // the word's first 16 bytes, zero-padded
+        std::string_view word;  // the whole word, in the table's arena; empty in a free slot
         long count = 0;
         long id = -1;
-        std::uint64_t hash = 0;
+        char idText[12] = {};   // the id in decimal, for writers that print it per token
+        std::uint8_t idLength = 0;
     };
+
+    // Words passed in must be followed by at least this many readable bytes (the corpus
+    // reader's buffer guarantees it): hashing and comparing read whole 8-byte words.
+    static constexpr std::size_t kReadSlack = 8;
 
     WordTable();
 
     // Adds one occurrence of the word, entering it with count 1 when it is new.
     void add(std::string_view word);
-    // The entry of the word, or nullptr.
+    // The entry of the word, or nullptr. Entries move when a word is added.
     const Entry* find(std::string_view word) const;
     Entry* find(std::string_view word);
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    // add and find for many words at once; faster, since the table's memory is fetched for all
+    // of them before any is compared.
+    void addAll(const std::string_view* words, std::size_t n);
+    void findAll(const std::string_view* words, std::size_t n, const Entry** found) const;
+
+    // Sets an entry's id (and its decimal text).
+    static void setId(Entry& entry, long id);
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     // The entries in ascending byte order of their words.
     std::vector<Entry*> sortedEntries();
     void clear();
 
 private:
     static std::uint64_t hashOf(std::string_view word);
+    static bool sameWord(const Entry& entry, std::string_view word);
     std::size_t slotOf(std::string_view word, std::uint64_t hash) const;
+    void addHashed(std::string_view word, std::uint64_t hash);
     std::string_view store(std::string_view word);
     void grow();
 
-    std::vector<Entry> entries_;
-    std::vector<std::uint32_t> slots_;  // entry index + 1; 0 marks an empty slot
+    static constexpr std::size_t kBatch = 64;
+
+    std::vector<Entry> slots_;
     std::size_t mask_ = 0;
+    std::size_t size_ = 0;
     std::vector<std::unique_ptr<char[]>> chunks_;
     std::size_t chunkUsed_ = 0;
     std::size_t chunkSize_ = 0;

@@ -2,6 +2,7 @@
 
 #include "util/FatalError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace tessel {
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 20;
+constexpr unsigned long long kPreallocationStep = 32ull << 20;
 
 mode_t creationMode() {
     static const mode_t mode = [] {
@@ -57,6 +59,7 @@ bool OutputFile::open() {
     temp_ = pattern;
     buffer_.resize(kBufferSize);
     used_ = 0;
+    preallocate_ = true;
     return true;
 }
 
@@ -73,6 +76,7 @@ void OutputFile::spill(std::string_view text) {
         used_ = text.size();
         return;
     }
+    written_ += text.size();
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
@@ -85,6 +89,16 @@ void OutputFile::spill(std::string_view text) {
 }
 
 void OutputFile::flush() {
+    // Large outputs reserve their disk space in big steps: on ext4 this spares the per-page
+    // block reservation of delayed allocation, which otherwise costs more than the copying.
+    if (preallocate_ && used_ >= buffer_.size() / 2 && written_ + used_ > allocated_) {
+        const unsigned long long step = std::max<unsigned long long>(kPreallocationStep, allocated_);
+        if (::fallocate(fd_, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(allocated_), static_cast<off_t>(step)) == 0)
+            allocated_ += step;
+        else
+            preallocate_ = false;
+    }
+    written_ += used_;
     std::size_t done = 0;
     while (done < used_) {
         ssize_t n = ::write(fd_, buffer_.data() + done, used_ - done);
@@ -99,6 +113,8 @@ void OutputFile::flush() {
 
 void OutputFile::commit() {
     flush();
+    // Give back what was reserved past the end.
+    if (allocated_ > written_ && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0) fail("cannot write");
     if (::close(fd_) != 0) {
         fd_ = -1;
         fail("cannot write");

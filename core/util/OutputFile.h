@@ -33,6 +33,14 @@ public:
     }
     void writeInt(long long value);
 
+    // Room for at least n bytes (n up to 64 KiB) at the write position, for writers that format
+    // in place; advance() then commits what was written there.
+    char* reserve(std::size_t n) {
+        if (buffer_.size() - used_ < n) flush();
+        return buffer_.data() + used_;
+    }
+    void advance(std::size_t n) { used_ += n; }
+
     // Flushes, closes and renames the file into place. Throws FatalError on any failure.
     void commit();
 
@@ -48,6 +56,9 @@ private:
     int fd_ = -1;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
+    unsigned long long written_ = 0;    // bytes handed to the file so far
+    unsigned long long allocated_ = 0;  // bytes reserved on disk ahead of the writes
+    bool preallocate_ = false;
 };
 
 // True when both paths name the same existing file (same device and inode).

@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessel {
 
 namespace {
-
-constexpr std::size_t kBufferSize = 1 << 20;
 
 // 1 for separator bytes, 0 for token bytes; one table lookup per byte in the scanning loops.
 const std::array<unsigned char, 256> kBlank = [] {
@@ -27,7 +29,8 @@ inline bool blank(char c) { return kBlank[static_cast<unsigned char>(c)] != 0; }
 
 }  // namespace
 
-TokenReader::TokenReader(std::string path) : path_(std::move(path)) {}
+TokenReader::TokenReader(std::string path, std::size_t bufferSize)
+    : path_(std::move(path)), initialCapacity_(bufferSize > 0 ? bufferSize : 1) {}
 
 TokenReader::~TokenReader() {
     if (fd_ >= 0) ::close(fd_);
@@ -50,7 +53,8 @@ bool TokenReader::open() {
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
-    buffer_.resize(kBufferSize);
+    capacity_ = initialCapacity_;
+    buffer_.assign(capacity_ + kPadding, ' ');
     pos_ = end_ = 0;
     eof_ = false;
     line_ = 1;
@@ -63,17 +67,23 @@ bool TokenReader::fill(std::size_t keepFrom) {
     if (eof_) return false;
     std::size_t kept = end_ - keepFrom;
     if (kept > 0 && keepFrom > 0) std::memmove(buffer_.data(), buffer_.data() + keepFrom, kept);
-    if (kept == buffer_.size()) buffer_.resize(buffer_.size() * 2);
+    if (kept == capacity_) {
+        capacity_ *= 2;
+        buffer_.resize(capacity_ + kPadding, ' ');
+    }
     pos_ = kept;
     end_ = kept;
     for (;;) {
-        ssize_t n = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+        ssize_t n = ::read(fd_, buffer_.data() + end_, capacity_ - end_);
         if (n > 0) {
             end_ += static_cast<std::size_t>(n);
+            // A blank after the data ends every token scan without a bounds test.
+            std::memset(buffer_.data() + end_, ' ', kPadding);
             return true;
         }
         if (n == 0) {
             eof_ = true;
+            std::memset(buffer_.data() + end_, ' ', kPadding);
             return false;
         }
         if (errno != EINTR)
@@ -83,33 +93,138 @@ bool TokenReader::fill(std::size_t keepFrom) {
 
 bool TokenReader::next(std::string_view& token) {
     const char* data = buffer_.data();
+    std::size_t pos = pos_;
+    std::size_t end = end_;
+    std::uint64_t line = line_;
     for (;;) {
-        while (pos_ < end_ && blank(data[pos_])) {
-            if (data[pos_] == '\n') ++line_;
-            ++pos_;
+        while (pos < end && blank(data[pos])) {
+            line += data[pos] == '\n';
+            ++pos;
         }
-        if (pos_ < end_) break;
-        if (!fill(end_)) return false;
-        data = buffer_.data();
-    }
-    std::size_t start = pos_;
-    for (;;) {
-        while (pos_ < end_ && !blank(data[pos_])) ++pos_;
-        if (pos_ < end_ || eof_) break;
-        // The token runs into the end of the buffer: keep it and read on.
-        std::size_t scanned = pos_ - start;
-        if (!fill(start)) {
+        if (pos < end) break;
+        line_ = line;
+        if (!fill(end_)) {
             pos_ = end_;
-            start = 0;
+            return false;
+        }
+        data = buffer_.data();
+        pos = pos_;
+        end = end_;
+    }
+    line_ = line;
+    std::size_t start = pos;
+    const char* p = data + pos;
+    while (!blank(*p)) ++p;
+    pos = static_cast<std::size_t>(p - data);
+    while (pos == end && !eof_) {
+        // The token runs into the end of the buffer: keep it and read on.
+        std::size_t scanned = pos - start;
+        if (!fill(start)) {
             data = buffer_.data();
+            start = 0;
+            pos = end_;
             break;
         }
         data = buffer_.data();
         start = 0;
-        pos_ = scanned;
+        p = data + scanned;
+        while (!blank(*p)) ++p;
+        pos = static_cast<std::size_t>(p - data);
+        end = end_;
     }
-    token = std::string_view(data + start, pos_ - start);
+    pos_ = pos;
+    token = std::string_view(data + start, pos - start);
     return true;
+}
+
+namespace {
+
+// Bit i set when byte i of the 64 at p is a separator.
+inline std::uint64_t blankMask(const char* p) {
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i four = _mm_set1_epi8(4);
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        // '\t' to '\r' are the five bytes whose distance above '\t' is at most 4.
+        const __m128i shifted = _mm_sub_epi8(v, tab);
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(shifted, four), shifted);
+        const __m128i blanks = _mm_or_si128(control, _mm_cmpeq_epi8(v, space));
+        mask |= static_cast<std::uint64_t>(static_cast<std::uint16_t>(_mm_movemask_epi8(blanks))) << (16 * k);
+    }
+    return mask;
+#else
+    std::uint64_t mask = 0;
+    for (int k = 0; k < 64; ++k) mask |= static_cast<std::uint64_t>(blank(p[k])) << k;
+    return mask;
+#endif
+}
+
+inline std::size_t lowestBit(std::uint64_t v) { return static_cast<std::size_t>(__builtin_ctzll(v)); }
+
+}  // namespace
+
+std::size_t TokenReader::scanBuffer(std::string_view* out, std::size_t max) {
+    // The scan starts at a token boundary: pos_ rests only at a token's end or at its start.
+    const char* data = buffer_.data();
+    std::size_t n = 0;
+    std::size_t base = pos_;
+    std::uint64_t blankBefore = 1;
+    bool pending = false;  // a token begun in an earlier block
+    std::size_t pendingStart = 0;
+    while (base < end_) {
+        // Bytes past end_ are the padding blanks, so every block read stays in the buffer.
+        const std::uint64_t blanks = blankMask(data + base);
+        const std::uint64_t after = (blanks << 1) | blankBefore;
+        std::uint64_t starts = ~blanks & after;
+        std::uint64_t ends = blanks & ~after;
+        blankBefore = blanks >> 63;
+        while (ends) {
+            const std::size_t stop = base + lowestBit(ends);
+            ends &= ends - 1;
+            std::size_t start;
+            if (pending) {
+                start = pendingStart;
+                pending = false;
+            } else {
+                start = base + lowestBit(starts);
+                starts &= starts - 1;
+            }
+            if (stop >= end_ && !eof_) {  // the token may go on after the buffer
+                pos_ = start;
+                return n;
+            }
+            out[n++] = std::string_view(data + start, stop - start);
+            if (n == max) {
+                pos_ = stop;
+                return n;
+            }
+        }
+        if (starts) {
+            pendingStart = base + lowestBit(starts);
+            pending = true;
+        }
+        base += 64;
+    }
+    if (pending) {
+        if (!eof_) {
+            pos_ = pendingStart;
+            return n;
+        }
+        out[n++] = std::string_view(data + pendingStart, end_ - pendingStart);
+    }
+    pos_ = end_;
+    return n;
+}
+
+std::size_t TokenReader::nextBatch(std::string_view* out, std::size_t max) {
+    if (max == 0) return 0;
+    std::size_t n = scanBuffer(out, max);
+    // Nothing whole left in the buffer: read on, which may move the buffer's bytes.
+    if (n == 0 && next(out[0])) n = 1 + scanBuffer(out + 1, max - 1);
+    return n;
 }
 
 bool parseInteger(std::string_view token, long long& value) {

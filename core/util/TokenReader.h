@@ -11,7 +11,8 @@ namespace tessel {
 
 class TokenReader {
 public:
-    explicit TokenReader(std::string path);
+    // bufferSize only matters to tests that want tokens to cross buffer boundaries.
+    explicit TokenReader(std::string path, std::size_t bufferSize = std::size_t{1} << 20);
     ~TokenReader();
     TokenReader(const TokenReader&) = delete;
     TokenReader& operator=(const TokenReader&) = delete;
@@ -20,8 +21,14 @@ public:
     bool open();
 
     // The next token, valid until the following call; false at the end of the file.
+    // At least kPadding readable bytes follow the token (blanks after the data's end).
     // Throws FatalError when reading fails part way.
     bool next(std::string_view& token);
+
+    // Up to max tokens into out, all valid until the following call; 0 at the end of the file.
+    // Scans 64 bytes at a time, and lets callers work on many tokens at once (for instance to
+    // overlap hash-table lookups). Line numbers are not kept up to date by it.
+    std::size_t nextBatch(std::string_view* out, std::size_t max);
 
     // Line, from 1, of the token last returned (or of the end of the file after false).
     std::uint64_t line() const { return line_; }
@@ -29,10 +36,18 @@ public:
 
 private:
     bool fill(std::size_t keepFrom);
+    // The tokens that lie wholly in the buffer, up to max; reads nothing.
+    std::size_t scanBuffer(std::string_view* out, std::size_t max);
 
     std::string path_;
     int fd_ = -1;
+public:
+    static constexpr std::size_t kPadding = 64;
+
+private:
     std::vector<char> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t initialCapacity_;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     bool eof_ = false;
