@@ -167,6 +167,7 @@ inline std::size_t lowestBit(std::uint64_t v) { return static_cast<std::size_t>(
 }  // namespace
 
 std::size_t TokenReader::scanBuffer(std::string_view* out, std::size_t max) {
+    if (max == 0) return 0;
     // The scan starts at a token boundary: pos_ rests only at a token's end or at its start.
     const char* data = buffer_.data();
     std::size_t n = 0;

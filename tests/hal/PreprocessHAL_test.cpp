@@ -1,0 +1,68 @@
+#include "PreprocessHAL.h"
+#include "util/FatalError.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using testing_support::TempDir;
+
+TEST(PreprocessHAL, LooksUpWordsAndMarkers) {
+    TempDir dir;
+    dir.write("c.txt", "b a # a c #x");
+    HAL::PreprocessHAL hal;
+    EXPECT_EQ(hal.countWords(dir.file("c.txt")), 6);
+    hal.createWord2IdTables(dir.file("c.idx"));
+    EXPECT_TRUE(hal.wordCounts.empty());
+    // Ids in byte order: # 1, #x 2, a 3, b 4, c 5.
+    EXPECT_EQ(hal.word2Id("a"), 3);
+    EXPECT_EQ(hal.word2Id("c"), 5);
+    EXPECT_EQ(hal.word2Id("#"), -2);
+    EXPECT_EQ(hal.word2Id("#x"), -2);
+    EXPECT_EQ(hal.word2Id("d"), -1);
+    EXPECT_EQ(hal.word2Id("<EOL>"), -1);
+    ASSERT_NE(hal.id2Word(4), nullptr);
+    EXPECT_EQ(*hal.id2Word(4), "b");
+    EXPECT_EQ(hal.id2Word(0), nullptr);
+}
+
+TEST(PreprocessHAL, IdOutOfRangeSaysSoOnStandardOutput) {
+    HAL::PreprocessHAL hal;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(hal.id2Word(-1), nullptr);
+    EXPECT_EQ(hal.id2Word(5), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: false idError: false id");
+}
+
+TEST(PreprocessHAL, ZerosPadThePositionToThreeDigits) {
+    for (long position : {0L, 9L, 10L, 99L, 100L, 998L})
+        EXPECT_EQ(std::to_string(17) + HAL::PreprocessHAL::zeros(position) + std::to_string(position),
+                  std::to_string(17 * 1000 + position));
+}
+
+TEST(PreprocessHAL, FailuresThrowTheProgramsMessages) {
+    TempDir dir;
+    HAL::PreprocessHAL hal;
+    try {
+        hal.countWords(dir.file("absent"));
+        FAIL() << "no error";
+    } catch (const tessel::FatalError& e) {
+        EXPECT_STREQ(e.what(), "Error: input file does not open");
+        EXPECT_EQ(e.stream, tessel::FatalError::Stream::Err);
+    }
+    try {
+        hal.createWord2IdTables(dir.file("no/dir.idx"));
+        FAIL() << "no error";
+    } catch (const tessel::FatalError& e) {
+        EXPECT_STREQ(e.what(), "Error: index file cannot be not opened");
+        EXPECT_EQ(e.stream, tessel::FatalError::Stream::Out);
+    }
+    dir.write("c.txt", "a #");
+    try {
+        hal.createCooccurrenceMatrix(dir.file("g.grp"), dir.file("absent"), false);
+        FAIL() << "no error";
+    } catch (const tessel::FatalError& e) {
+        EXPECT_STREQ(e.what(), "Error: input file cannot be not opened");
+    }
+    EXPECT_FALSE(dir.exists("g.grp"));
+}

@@ -1,0 +1,86 @@
+#include "WordTable.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <string>
+
+using HAL::WordTable;
+
+namespace {
+
+// Words handed to the table need readable slack after them, as the corpus buffer gives.
+std::string_view padded(std::vector<std::string>& keep, const std::string& word) {
+    keep.push_back(word + std::string(WordTable::kReadSlack, ' '));
+    return std::string_view(keep.back().data(), word.size());
+}
+
+}  // namespace
+
+TEST(WordTable, CountsLikeAnOrderedMapThroughGrowth) {
+    std::mt19937 rng(3);
+    std::map<std::string, long> expected;
+    WordTable table;
+    std::vector<std::string> keep;
+    keep.reserve(300000);
+    std::vector<std::string_view> batch;
+    for (int i = 0; i < 200000; ++i) {
+        // Short words, words that share a 16-byte head, and bytes above 127.
+        std::string word;
+        switch (rng() % 3) {
+        case 0: word = std::to_string(rng() % 5000); break;
+        case 1: word = "0123456789abcdef" + std::to_string(rng() % 3000); break;
+        default: word = std::string(1, static_cast<char>(0x80 + rng() % 100)) + std::to_string(rng() % 50); break;
+        }
+        ++expected[word];
+        batch.push_back(padded(keep, word));
+        if (batch.size() == 100 || rng() % 7 == 0) {
+            table.addAll(batch.data(), batch.size());
+            batch.clear();
+        }
+    }
+    table.addAll(batch.data(), batch.size());
+
+    ASSERT_EQ(table.size(), expected.size());
+    std::vector<WordTable::Entry*> sorted = table.sortedEntries();
+    auto it = expected.begin();
+    for (const WordTable::Entry* entry : sorted) {
+        ASSERT_EQ(std::string(entry->word), it->first);
+        EXPECT_EQ(entry->count, it->second);
+        ++it;
+    }
+}
+
+TEST(WordTable, FindsOnlyWholeWords) {
+    WordTable table;
+    std::vector<std::string> keep;
+    keep.reserve(16);
+    const std::string words[] = {"a", "ab", "0123456789abcdef", "0123456789abcdefX", "0123456789abcdefY"};
+    for (const std::string& w : words) table.add(padded(keep, w));
+
+    const WordTable::Entry* found[6];
+    std::vector<std::string_view> probes;
+    for (const std::string& w : {"a", "ab", "abc", "0123456789abcdef", "0123456789abcdefY", "0123456789abcde"})
+        probes.push_back(padded(keep, w));
+    table.findAll(probes.data(), probes.size(), found);
+    EXPECT_EQ(found[0], table.find(probes[0]));
+    ASSERT_NE(found[0], nullptr);
+    EXPECT_EQ(found[0]->word, "a");
+    ASSERT_NE(found[1], nullptr);
+    EXPECT_EQ(found[1]->word, "ab");
+    EXPECT_EQ(found[2], nullptr);
+    ASSERT_NE(found[3], nullptr);
+    EXPECT_EQ(found[3]->word, "0123456789abcdef");
+    ASSERT_NE(found[4], nullptr);
+    EXPECT_EQ(found[4]->word, "0123456789abcdefY");
+    EXPECT_EQ(found[5], nullptr);
+}
+
+TEST(WordTable, IdTextMatchesTheId) {
+    WordTable::Entry entry;
+    for (long id : {0L, 7L, 1000L, 99999999999L}) {
+        WordTable::setId(entry, id);
+        EXPECT_EQ(entry.id, id);
+        EXPECT_EQ(std::string(entry.idText, entry.idLength), std::to_string(id));
+    }
+}
