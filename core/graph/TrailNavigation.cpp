@@ -43,8 +43,10 @@ void RepDataStruct::getOutEdges(long vertexId, OutEdgeRange& range) {
     auto cached = outEdgeCache.find(vertexId);
     if (cached == outEdgeCache.end()) {
         // The vertex table gives the vertex at that place of the vertex list without walking it.
-        OutEdgeRange edges = boost::out_edges(vertexTable[static_cast<std::size_t>(vertexId)], graph);
-        const int degree = static_cast<int>(std::distance(edges.first, edges.second));
+        const Vertex v = vertexTable[static_cast<std::size_t>(vertexId)];
+        const OutEdgeRange edges = boost::out_edges(v, graph);
+        // The out-edge list knows its length: no need to walk it.
+        const int degree = static_cast<int>(boost::out_degree(v, graph));
         cached = outEdgeCache.emplace(vertexId, std::make_pair(edges, degree)).first;
     }
     range = cached->second.first;
