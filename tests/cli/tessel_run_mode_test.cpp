@@ -192,6 +192,8 @@ TEST(TesselErrors, ReportBadInputAndLeaveNoPartialOutput) {
     const Case cases[] = {
         {"missing corpus", {"-f", "absent.txt", "-o", "p"}, counting, "Error: input file does not open\n", {"c.txt", "sub"}},
         {"corpus is a directory", {"-f", "sub", "-o", "p"}, counting, "Error: sub is a directory, not a corpus file\n", {"c.txt", "sub"}},
+        // Reading the program's own memory at offset 0 opens but fails to read.
+        {"read error", {"-f", "/proc/self/mem", "-o", "p"}, counting, "Error: read error in /proc/self/mem: Input/output error\n", {"c.txt", "sub"}},
         {"index file cannot be created", {"-f", "c.txt", "-o", "nodir/p"}, counting + "3\nCreate an index file: nodir/p.idx\nError: index file cannot be not opened\n",
          "", {"c.txt", "sub"}},
         {"project named after the corpus", {"-f", "c.idx", "-o", "c"}, counting + "1\nCreate an index file: c.idx\n",
