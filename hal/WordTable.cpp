@@ -72,14 +72,18 @@ std::size_t WordTable::slotOf(std::string_view word, std::uint64_t hash) const {
 
 void WordTable::add(std::string_view word) { addHashed(word, hashOf(word)); }
 
+void WordTable::hashAndPrefetch(const std::string_view* words, std::size_t n, std::uint64_t* hashes) const {
+    for (std::size_t k = 0; k < n; ++k) {
+        hashes[k] = hashOf(words[k]);
+        __builtin_prefetch(&slots_[hashes[k] & mask_]);
+    }
+}
+
 void WordTable::addAll(const std::string_view* words, std::size_t n) {
     std::uint64_t hashes[kBatch];
     while (n > 0) {
         const std::size_t m = std::min(n, kBatch);
-        for (std::size_t k = 0; k < m; ++k) {
-            hashes[k] = hashOf(words[k]);
-            __builtin_prefetch(&slots_[hashes[k] & mask_]);
-        }
+        hashAndPrefetch(words, m, hashes);
         for (std::size_t k = 0; k < m; ++k) addHashed(words[k], hashes[k]);
         words += m;
         n -= m;
@@ -90,10 +94,7 @@ void WordTable::findAll(const std::string_view* words, std::size_t n, const Entr
     std::uint64_t hashes[kBatch];
     while (n > 0) {
         const std::size_t m = std::min(n, kBatch);
-        for (std::size_t k = 0; k < m; ++k) {
-            hashes[k] = hashOf(words[k]);
-            __builtin_prefetch(&slots_[hashes[k] & mask_]);
-        }
+        hashAndPrefetch(words, m, hashes);
         for (std::size_t k = 0; k < m; ++k) {
             const Entry& e = slots_[slotOf(words[k], hashes[k])];
             found[k] = e.word.empty() ? nullptr : &e;

@@ -53,6 +53,8 @@ private:
     static bool sameWord(const Entry& entry, std::string_view word);
     std::size_t slotOf(std::string_view word, std::uint64_t hash) const;
     void addHashed(std::string_view word, std::uint64_t hash);
+    // Hashes the words and starts fetching their home slots into the cache.
+    void hashAndPrefetch(const std::string_view* words, std::size_t n, std::uint64_t* hashes) const;
     std::string_view store(std::string_view word);
     void grow();
 
