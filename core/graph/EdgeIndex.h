@@ -3,6 +3,7 @@
 // land in consecutive slots, which makes walking a trail edge by edge cheap.
 #pragma once
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -25,22 +26,20 @@ public:
     // Drops every entry and the table's memory.
     void clear() {
         std::vector<Slot>().swap(slots_);
-        mask_ = 0;
         size_ = 0;
         hasMinKey_ = false;
     }
 
-    // Makes room for n entries without growing on the way.
+    // Makes room for n entries (the table then is at most 7/10 full) without growing on the way.
     void reserve(std::size_t n) {
-        std::size_t wanted = kMinCapacity;
-        while (wanted * kMaxLoadNum < n * kMaxLoadDen) wanted *= 2;
+        const std::size_t wanted = std::max(kMinCapacity, n / 7 * 10 + n % 7 * 10 / 7 + 1);
         if (wanted > slots_.size()) rehash(wanted);
     }
 
     Value* find(long key) {
         if (key == kEmpty) return hasMinKey_ ? &minKeyValue_ : nullptr;
         if (slots_.empty()) return nullptr;
-        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+        for (std::size_t i = home(key);; i = next(i)) {
             Slot& slot = slots_[i];
             if (slot.key == key) return &slot.value;
             if (slot.key == kEmpty) return nullptr;
@@ -48,6 +47,11 @@ public:
     }
     const Value* find(long key) const { return const_cast<EdgeIndex*>(this)->find(key); }
     bool contains(long key) const { return find(key) != nullptr; }
+
+    // Starts bringing the key's first slot into the cache, for a lookup soon after.
+    void prefetch(long key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[home(key)]);
+    }
 
     // Enters key -> value unless the key is present, in which case nothing changes.
     // True when the entry was added.
@@ -61,7 +65,7 @@ public:
         }
         if ((size_ + 1) * kMaxLoadDen > slots_.size() * kMaxLoadNum)
             rehash(slots_.empty() ? kMinCapacity : slots_.size() * 2);
-        for (std::size_t i = home(key);; i = (i + 1) & mask_) {
+        for (std::size_t i = home(key);; i = next(i)) {
             Slot& slot = slots_[i];
             if (slot.key == key) return false;
             if (slot.key == kEmpty) {
@@ -84,15 +88,15 @@ public:
         }
         if (slots_.empty()) return false;
         std::size_t i = home(key);
-        for (;; i = (i + 1) & mask_) {
+        for (;; i = next(i)) {
             if (slots_[i].key == key) break;
             if (slots_[i].key == kEmpty) return false;
         }
         std::size_t gap = i;
-        for (std::size_t j = (gap + 1) & mask_; slots_[j].key != kEmpty; j = (j + 1) & mask_) {
-            std::size_t want = home(slots_[j].key);
+        for (std::size_t j = next(gap); slots_[j].key != kEmpty; j = next(j)) {
+            const std::size_t want = home(slots_[j].key);
             // The entry at j may fill the gap when the gap lies on its probe path (want .. j).
-            if (((j - want) & mask_) >= ((j - gap) & mask_)) {
+            if (distance(want, j) >= distance(gap, j)) {
                 slots_[gap] = slots_[j];
                 gap = j;
             }
@@ -119,37 +123,48 @@ private:
     // The smallest long marks a free slot; an entry under that key lives beside the table.
     static constexpr long kEmpty = LONG_MIN;
     static constexpr std::size_t kMinCapacity = 16;
-    // Grow beyond 7/10 full: trails arrive as runs of neighbouring slots, which lengthens probes.
-    static constexpr std::size_t kMaxLoadNum = 7;
+    // Grow beyond 8/10 full: trails arrive as runs of neighbouring slots, which lengthens probes.
+    // Any capacity works (no power of two), so a reserved table wastes little memory.
+    static constexpr std::size_t kMaxLoadNum = 8;
     static constexpr std::size_t kMaxLoadDen = 10;
+
+    __extension__ using Wide = unsigned __int128;
+
+    std::size_t next(std::size_t i) const { return ++i == slots_.size() ? 0 : i; }
+    std::size_t distance(std::size_t from, std::size_t to) const {
+        return to >= from ? to - from : to + slots_.size() - from;
+    }
 
     // Trail number mixed into a random place, position added on top: a trail's edges are neighbours.
     std::size_t home(long key) const {
-        std::uint64_t u = static_cast<std::uint64_t>(key);
+        const std::uint64_t u = static_cast<std::uint64_t>(key);
         std::uint64_t h = u / 1000;
         h ^= h >> 33;
         h *= 0xff51afd7ed558ccdULL;
         h ^= h >> 33;
         h *= 0xc4ceb9fe1a85ec53ULL;
         h ^= h >> 33;
-        return static_cast<std::size_t>(h + u % 1000) & mask_;
+        const std::size_t capacity = slots_.size();
+        const auto base = static_cast<std::size_t>((static_cast<Wide>(h) * capacity) >> 64);
+        std::size_t position = static_cast<std::size_t>(u % 1000);
+        if (position >= capacity) position %= capacity;
+        const std::size_t i = base + position;
+        return i >= capacity ? i - capacity : i;
     }
 
     void rehash(std::size_t capacity) {
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(capacity, Slot{kEmpty, Value{}});
-        mask_ = capacity - 1;
         for (const Slot& slot : old) {
             if (slot.key == kEmpty) continue;
             std::size_t i = home(slot.key);
-            while (slots_[i].key != kEmpty) i = (i + 1) & mask_;
+            while (slots_[i].key != kEmpty) i = next(i);
             slots_[i] = slot;
         }
     }
 
     std::vector<Slot> slots_;
-    std::size_t mask_ = 0;
     std::size_t size_ = 0;
     bool hasMinKey_ = false;
     Value minKeyValue_{};

@@ -4,11 +4,14 @@
 #include "util/OutputFile.h"
 #include "util/TokenReader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using tessel::FatalError;
 using tessel::parseInteger;
@@ -26,6 +29,35 @@ std::string quoted(std::string_view token) {
 [[noreturn]] void failLoad(const std::string& message) {
     std::cout << std::endl;
     throw FatalError(message);
+}
+
+// Line ends in a regular file, counted at memory speed; -1 for anything else.
+long countLines(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    long lines = -1;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::vector<char> buffer(1 << 20);
+        lines = 0;
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                lines = -1;
+                break;
+            }
+            if (n == 0) break;
+            const char* p = buffer.data();
+            const char* end = p + n;
+            while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p))))) {
+                ++lines;
+                ++p;
+            }
+        }
+    }
+    ::close(fd);
+    return lines;
 }
 
 std::string where(const tessel::TokenReader& in, std::uint64_t line) {
@@ -48,6 +80,21 @@ void RepDataStruct::numberVertices() {
     }
 }
 
+struct RepDataStruct::LoadBatch {
+    static constexpr std::size_t kSize = 1 << 20;
+    struct Edge {
+        int source;
+        int target;
+        long id;
+    };
+    LoadBatch() : order(kSize), added(kSize), firstOfSource(MAX_VERTICES + 1) { edges.reserve(kSize); }
+
+    std::vector<Edge> edges;
+    std::vector<std::uint32_t> order;    // batch positions grouped by source vertex
+    std::vector<OutEdgeIter> added;      // the edge made for each batch position
+    std::vector<std::uint32_t> firstOfSource;
+};
+
 bool RepDataStruct::deserialize(const std::string& indexFile) {
     loadGraph("graph.dat");
     loadIndex(indexFile);
@@ -64,9 +111,10 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     // The index is prepared while reading only when it can cover every edge of the graph.
     loadedIndexValid_ = loadedIndexValid_ || numEdges() == 0;
     if (loadedIndexValid_) {
-        struct stat st;
-        // About 20 bytes per edge line; a table sized from that rarely needs to grow.
-        if (::stat(file.c_str(), &st) == 0) loadedIndex_.reserve(loadedIndex_.size() + static_cast<std::size_t>(st.st_size) / 20);
+        // Sized for every line and a loop per vertex, the index never grows (and never holds
+        // two tables at once) while loading.
+        const long lines = countLines(file);
+        if (lines >= 0) loadedIndex_.reserve(loadedIndex_.size() + static_cast<std::size_t>(lines) + MAX_VERTICES);
     }
 
     std::cout << "Load graph: " << file << " " << std::flush;
@@ -79,57 +127,93 @@ bool RepDataStruct::loadGraph(const std::string& file) {
             failLoad(where(in, in.line()) + "expected an integer after '" + key + "' in the header, found " + quoted(token));
     }
 
+    LoadBatch batch;
+    // Edges of the lines before a failing one are added; none of the failing line.
+    auto fail = [&](const std::string& message) {
+        addEdgeBatch(batch);
+        failLoad(message);
+    };
     long counter = 0;
     while (in.next(token)) {
         const std::uint64_t line = in.line();
         long long fields[3];
         for (long long& field : fields) {
-            if (!in.next(token)) failLoad(where(in, line) + "the last edge line is incomplete; expected three integers after 'a'");
+            if (!in.next(token)) fail(where(in, line) + "the last edge line is incomplete; expected three integers after 'a'");
             if (!parseInteger(token, field))
-                failLoad(where(in, in.line()) + "expected three integers (source, target, edge id) after 'a', found " + quoted(token));
+                fail(where(in, in.line()) + "expected three integers (source, target, edge id) after 'a', found " + quoted(token));
         }
         const long long source = fields[0], target = fields[1];
-        const long edgeId = static_cast<long>(fields[2]);
         printProgress(counter);
         ++counter;
         if (source >= MAX_VERTICES) {
+            addEdgeBatch(batch);
             std::cout << std::endl;
             throw FatalError("Number of vertices exceed maximum allocation: MAX_VERTICES=" + std::to_string(MAX_VERTICES));
         }
         if (source < 0 || target < 0 || target >= MAX_VERTICES)
-            failLoad(where(in, line) + "vertex id " + std::to_string(source < 0 ? source : target) +
-                     " is outside 0 to " + std::to_string(MAX_VERTICES - 1));
+            fail(where(in, line) + "vertex id " + std::to_string(source < 0 ? source : target) + " is outside 0 to " +
+                 std::to_string(MAX_VERTICES - 1));
 
-        const Vertex from = vertexTable[static_cast<std::size_t>(source)];
-        boost::add_edge(from, vertexTable[static_cast<std::size_t>(target)], edgeId, graph);
+        batch.edges.push_back({static_cast<int>(source), static_cast<int>(target), static_cast<long>(fields[2])});
+        if (batch.edges.size() == LoadBatch::kSize) addEdgeBatch(batch);
         if (target == 0) ++numTrails;
         if (source > uniqueId) uniqueId = static_cast<int>(source);
-        if (loadedIndexValid_) {
-            OutEdgeIter added = boost::out_edges(from, graph).second;
-            --added;
-            if (!loadedIndex_.insert(edgeId, added)) {
-                // indexTrails walks vertices in id order: an edge of a smaller vertex wins.
-                OutEdgeIter* present = loadedIndex_.find(edgeId);
-                if (getEdgeSourceVertexId(*present) > static_cast<int>(source)) *present = added;
-            }
-        }
     }
+    addEdgeBatch(batch);
 
     for (int i = 4; i < uniqueId; ++i) {
         const Vertex v = vertexTable[static_cast<std::size_t>(i)];
         boost::add_edge(v, v, 0L, graph);
-        if (loadedIndexValid_) {
-            OutEdgeIter added = boost::out_edges(v, graph).second;
-            --added;
-            if (!loadedIndex_.insert(0, added)) {
-                OutEdgeIter* present = loadedIndex_.find(0);
-                if (getEdgeSourceVertexId(*present) > i) *present = added;
-            }
-        }
+        if (loadedIndexValid_) indexLoadedEdge(0, lastOutEdge(v), i);
     }
     loadedEdgeCount_ = numEdges();
     std::cout << std::endl;
     return true;
+}
+
+void RepDataStruct::addEdgeBatch(LoadBatch& batch) {
+    const std::size_t n = batch.edges.size();
+    if (n == 0) return;
+    // A stable counting sort of the batch by source vertex.
+    std::fill(batch.firstOfSource.begin(), batch.firstOfSource.end(), 0u);
+    for (const auto& edge : batch.edges) ++batch.firstOfSource[static_cast<std::size_t>(edge.source) + 1];
+    for (std::size_t v = 1; v < batch.firstOfSource.size(); ++v) batch.firstOfSource[v] += batch.firstOfSource[v - 1];
+    for (std::size_t i = 0; i < n; ++i)
+        batch.order[batch.firstOfSource[static_cast<std::size_t>(batch.edges[i].source)]++] = static_cast<std::uint32_t>(i);
+
+    // The batch is read in vertex order, out of its own order: fetch ahead what is needed soon.
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (k + kAhead < n) __builtin_prefetch(&batch.edges[batch.order[k + kAhead]]);
+        if (k + kAhead / 2 < n)
+            __builtin_prefetch(&vertexTable[static_cast<std::size_t>(batch.edges[batch.order[k + kAhead / 2]].target)]);
+        const std::uint32_t i = batch.order[k];
+        const auto& edge = batch.edges[i];
+        const Vertex from = vertexTable[static_cast<std::size_t>(edge.source)];
+        boost::add_edge(from, vertexTable[static_cast<std::size_t>(edge.target)], edge.id, graph);
+        batch.added[i] = lastOutEdge(from);
+    }
+    // Entered in file order, a trail's edges fill neighbouring slots one after another.
+    if (loadedIndexValid_)
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) loadedIndex_.prefetch(batch.edges[i + kAhead].id);
+            indexLoadedEdge(batch.edges[i].id, batch.added[i], batch.edges[i].source);
+        }
+    batch.edges.clear();
+}
+
+// (std::prev would take the out-edge iterator for a forward-only one and never stop.)
+RepDataStruct::OutEdgeIter RepDataStruct::lastOutEdge(Vertex v) const {
+    OutEdgeIter last = boost::out_edges(v, graph).second;
+    return --last;
+}
+
+void RepDataStruct::indexLoadedEdge(long id, const OutEdgeIter& e, int source) {
+    if (loadedIndex_.insert(id, e)) return;
+    // indexTrails walks vertices in id order: the edge of a smaller vertex wins, and within one
+    // vertex the earlier edge.
+    OutEdgeIter* present = loadedIndex_.find(id);
+    if (getEdgeSourceVertexId(*present) > source) *present = e;
 }
 
 void RepDataStruct::loadIndex(const std::string& file) {

@@ -176,6 +176,15 @@ private:
     bool findPatternIn(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
                        std::set<int>& indices, const std::set<long>* trailBases);
 
+    // Edges read from a graph file wait in a batch; adding them grouped by source vertex keeps
+    // the end of each out-edge list in the cache, and their order per vertex stays the file's.
+    struct LoadBatch;
+    void addEdgeBatch(LoadBatch& batch);
+    // The edge added last to the vertex's out-edge list.
+    OutEdgeIter lastOutEdge(Vertex v) const;
+    // Enters an edge read from a graph file into loadedIndex_.
+    void indexLoadedEdge(long id, const OutEdgeIter& e, int source);
+
     // loadGraph fills this index as it reads, in the order indexTrails would (smaller source
     // vertex first, then list order); indexTrails adopts it when the graph still has the edge
     // count it had after loading, instead of walking every out-edge list again.
