@@ -81,7 +81,7 @@ void RepDataStruct::numberVertices() {
 }
 
 struct RepDataStruct::LoadBatch {
-    static constexpr std::size_t kSize = 1 << 20;
+    static constexpr std::size_t kSize = 1 << 16;
     struct Edge {
         int source;
         int target;

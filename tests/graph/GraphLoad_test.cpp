@@ -59,6 +59,67 @@ TEST(LoadGraph, RepeatedIdsIndexTheEdgeOfTheSmallestVertex) {
     check();
 }
 
+// More edges than one loading batch, sources spread over many vertices and some ids repeated on
+// different vertices: out-edge lists keep the file's order, and the index prepared while loading
+// is the one a walk over the graph builds.
+TEST(LoadGraph, LargeFileKeepsFileOrderPerVertexAndIndexesLikeAWalk) {
+    TempDir dir;
+    std::string graph = kHeader;
+    std::vector<std::vector<long>> idsOfVertex(400);
+    unsigned state = 12345;
+    auto nextVertex = [&] {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>(4 + (state >> 8) % 396);
+    };
+    for (long t = 1; t <= 15000; ++t) {
+        const long trail = t % 9 == 0 ? t - 1 : t;  // every ninth trail repeats the ids of the one before
+        int source = nextVertex();
+        for (long k = 0; k < 10; ++k) {
+            const int target = k == 9 ? 0 : nextVertex();
+            graph += "a " + std::to_string(source) + " " + std::to_string(target) + " " + std::to_string(trail * 1000 + k) + "\n";
+            idsOfVertex[static_cast<std::size_t>(source)].push_back(trail * 1000 + k);
+            source = target;
+        }
+    }
+    auto store = loadStore(dir, graph);
+    EXPECT_EQ(store->numEdges(), 150000 + (store->uniqueId - 4));
+    for (int v = 4; v < 400; ++v) {
+        std::vector<long> ids;
+        auto [e, end] = boost::out_edges(store->vertexTable[static_cast<std::size_t>(v)], store->graph);
+        for (; e != end; ++e) ids.push_back(store->getEdgeId(e));
+        std::vector<long> expected = idsOfVertex[static_cast<std::size_t>(v)];
+        if (v < store->uniqueId) expected.push_back(0);
+        ASSERT_EQ(ids, expected) << "vertex " << v;
+    }
+    std::vector<std::pair<long, Edge>> prepared;
+    auto collect = [&](std::vector<std::pair<long, Edge>>& into) {
+        store->edgeIndex.forEach([&](long id, const RepDataStruct::OutEdgeIter& e) {
+            into.emplace_back(id, Edge{store->getEdgeSourceVertexId(e), store->getEdgeTargetVertexId(e), store->getEdgeId(e)});
+        });
+        std::sort(into.begin(), into.end());
+    };
+    collect(prepared);
+    store->indexTrails();
+    std::vector<std::pair<long, Edge>> walked;
+    collect(walked);
+    EXPECT_EQ(prepared.size(), 15000u / 9 * 8 * 10 + 15000u % 9 * 10 + 1);  // distinct ids and the loops' 0
+    EXPECT_EQ(prepared, walked);
+}
+
+// A second graph file loaded into an indexed store: indexTrails indexes the edges of both.
+TEST(LoadGraph, SecondFileAfterIndexingIsIndexedToo) {
+    TempDir dir;
+    auto store = loadStore(dir, kExampleGraph);
+    dir.write("more.grp", kHeader + "a 3 0 3000\na 1 0 1000\n");
+    testing::internal::CaptureStdout();
+    store->loadGraph(dir.file("more.grp"));
+    store->indexTrails();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(store->edgeIndex.size(), 5u);
+    EXPECT_EQ(store->getEdgeSourceVertexId(edge(*store, 3000)), 3);
+    EXPECT_EQ(store->getEdgeSourceVertexId(edge(*store, 1000)), 1);  // vertex 1 comes before vertex 3
+}
+
 TEST(LoadGraph, EdgesAddedAfterLoadingAreIndexed) {
     TempDir dir;
     auto store = std::make_unique<RepDataStruct>(dir.path() + "/", "proj");
