@@ -111,10 +111,10 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     // The index is prepared while reading only when it can cover every edge of the graph.
     loadedIndexValid_ = loadedIndexValid_ || numEdges() == 0;
     if (loadedIndexValid_) {
-        // Sized for every line and a loop per vertex, the index never grows (and never holds
-        // two tables at once) while loading.
+        // Sized for every line (the loops all share id 0), the index never grows, and so never
+        // holds two tables at once, while loading.
         const long lines = countLines(file);
-        if (lines >= 0) loadedIndex_.reserve(loadedIndex_.size() + static_cast<std::size_t>(lines) + MAX_VERTICES);
+        if (lines >= 0) loadedIndex_.reserve(loadedIndex_.size() + static_cast<std::size_t>(lines) + 1);
     }
 
     std::cout << "Load graph: " << file << " " << std::flush;
