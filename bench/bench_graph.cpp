@@ -3,6 +3,8 @@
 // and findPattern for a frequent three-word sequence.
 //
 //   bench_graph GRAPH_FILE INDEX_FILE
+//   bench_graph --floor EDGES      only adds EDGES edges to an empty graph of the store's type:
+//                                  the cost of its list storage alone, with no file and no index
 //
 // Prints "name value" lines; the load's progress marks go to standard output before them.
 #include "graph/RepDataStruct.h"
@@ -12,7 +14,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -121,11 +125,30 @@ int run(const std::string& graphFile, const std::string& indexFile) {
     return 0;
 }
 
+// Edges between pseudo-random vertices, in the same graph type and in the same way as loading.
+int runFloor(long edges) {
+    const auto start = Clock::now();
+    auto graph = new RepDataStruct::Graph(MAX_VERTICES);  // freed by the process's end, as above
+    std::vector<RepDataStruct::Vertex> vertices;
+    for (auto [v, end] = boost::vertices(*graph); v != end; ++v) vertices.push_back(*v);
+    std::uint64_t state = 1;
+    for (long i = 0; i < edges; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const auto source = static_cast<std::size_t>((state >> 33) % 50000);
+        const auto target = static_cast<std::size_t>((state >> 13) % 50000);
+        boost::add_edge(vertices[source], vertices[target], i, *graph);
+    }
+    const double seconds = secondsSince(start);
+    std::printf("floor_edges %ld\nfloor_seconds %.3f\nfloor_peak_rss_kb %ld\n", edges, seconds, peakRssKb());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--floor") return runFloor(std::atol(argv[2]));
     if (argc != 3) {
-        std::cerr << "usage: bench_graph GRAPH_FILE INDEX_FILE" << std::endl;
+        std::cerr << "usage: bench_graph GRAPH_FILE INDEX_FILE | bench_graph --floor EDGES" << std::endl;
         return 2;
     }
     try {

@@ -59,5 +59,9 @@ print(f"peak memory after loading: {load_kb} kB = {load_kb * 1024 / edges:.1f} b
 print(f"peak memory of the whole run (/usr/bin/time %M): {run_kb} kB = {run_kb * 1024 / edges:.1f} bytes per edge")
 PY
 echo "whole benchmark run: ${run_seconds} s wall"
+"$build/bench/bench_graph" --floor "$edges" >floor.out
+floor() { awk -v k="$1" '$1 == k { print $2 }' floor.out; }
+echo "for scale: $edges add_edge calls alone on the same graph type (no file, no index):" \
+     "$(floor floor_seconds) s, $(floor floor_peak_rss_kb) kB"
 grep -E '^(frequent_words|out_edge_sets|intersect|find_pattern)' load.out
-rm -f wc.time wc.out load.time
+rm -f wc.time wc.out load.time floor.out
