@@ -106,18 +106,25 @@ TEST(LoadGraph, LargeFileKeepsFileOrderPerVertexAndIndexesLikeAWalk) {
     EXPECT_EQ(prepared, walked);
 }
 
-// A second graph file loaded into an indexed store: indexTrails indexes the edges of both.
-TEST(LoadGraph, SecondFileAfterIndexingIsIndexedToo) {
-    TempDir dir;
-    auto store = loadStore(dir, kExampleGraph);
-    dir.write("more.grp", kHeader + "a 3 0 3000\na 1 0 1000\n");
-    testing::internal::CaptureStdout();
-    store->loadGraph(dir.file("more.grp"));
-    store->indexTrails();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(store->edgeIndex.size(), 5u);
-    EXPECT_EQ(store->getEdgeSourceVertexId(edge(*store, 3000)), 3);
-    EXPECT_EQ(store->getEdgeSourceVertexId(edge(*store, 1000)), 1);  // vertex 1 comes before vertex 3
+// A second graph file, loaded before or after indexing: indexTrails indexes the edges of both.
+TEST(LoadGraph, SecondFileIsIndexedToo) {
+    for (bool indexBetween : {true, false}) {
+        SCOPED_TRACE(indexBetween ? "indexed between the loads" : "indexed after both loads");
+        TempDir dir;
+        dir.write("g.grp", kExampleGraph);
+        dir.write("more.grp", kHeader + "a 3 0 3000\na 1 0 1000\n");
+        RepDataStruct store(dir.path() + "/", "proj");
+        testing::internal::CaptureStdout();
+        store.loadGraph(dir.file("g.grp"));
+        if (indexBetween) store.indexTrails();
+        store.loadGraph(dir.file("more.grp"));
+        store.indexTrails();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(store.edgeIndex.size(), 5u);
+        EXPECT_EQ(store.getEdgeSourceVertexId(edge(store, 3000)), 3);
+        EXPECT_EQ(store.getEdgeSourceVertexId(edge(store, 1000)), 1);  // vertex 1 comes before vertex 3
+        EXPECT_EQ(store.getEdgeSourceVertexId(edge(store, 2001)), 4);
+    }
 }
 
 TEST(LoadGraph, EdgesAddedAfterLoadingAreIndexed) {
