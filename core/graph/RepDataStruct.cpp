@@ -123,7 +123,8 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     for (const char* key : {"n", "m", "s", "t"}) {
         long long value = 0;
         if (!in.next(token)) failLoad(where(in, in.line()) + "the header ends early; expected a line '" + key + " <count>'");
-        if (!in.next(token) || !parseInteger(token, value) || value < INT_MIN || value > INT_MAX)
+        // The values are not used; they only have to be numbers.
+        if (!in.next(token) || !parseInteger(token, value))
             failLoad(where(in, in.line()) + "expected an integer after '" + key + "' in the header, found " + quoted(token));
     }
 
