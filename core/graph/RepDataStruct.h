@@ -62,7 +62,9 @@ public:
     // Reads the lexicon from an index file (lines of a word and an id).
     void loadIndex(const std::string& file);
     // Rebuilds edgeIndex from the graph: vertices in id order, out-edges in list order, the
-    // first edge of an id wins.
+    // first edge of an id wins. Right after loadGraph it takes over the index that loading
+    // prepared in that same order, unless the edge count changed in between (then it walks):
+    // relabel no edge between the two calls.
     void indexTrails();
     // Writes the graph file path + name + "graph.dat" (replacing it only once it is complete).
     // A file that cannot be written is reported on standard error; false then.
