@@ -60,7 +60,7 @@ TEST(WordTable, FindsOnlyWholeWords) {
 
     const WordTable::Entry* found[6];
     std::vector<std::string_view> probes;
-    for (const std::string& w : {"a", "ab", "abc", "0123456789abcdef", "0123456789abcdefY", "0123456789abcde"})
+    for (const char* w : {"a", "ab", "abc", "0123456789abcdef", "0123456789abcdefY", "0123456789abcde"})
         probes.push_back(padded(keep, w));
     table.findAll(probes.data(), probes.size(), found);
     EXPECT_EQ(found[0], table.find(probes[0]));

@@ -108,6 +108,8 @@ TEST(ParseInteger, AcceptsWholeDecimalTokensOnly) {
     for (const Case& c : cases) {
         long long value = -1;
         EXPECT_EQ(tessel::parseInteger(c.text, value), c.ok) << c.text;
-        if (c.ok) EXPECT_EQ(value, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
