@@ -1,63 +1,13 @@
 // Trails rendered as text: the paths report of all trails, and listings of one trail.
 #include "graph/RepDataStruct.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "util/ReportFile.h"
+
 #include <iostream>
-#include <sys/stat.h>
-#include <unistd.h>
-
-namespace {
-
-// The report is written beside its target and renamed into place when complete, so that a
-// failed run never leaves half a report. Devices and pipes are written in place.
-class ReportFile {
-public:
-    explicit ReportFile(std::string target) : target_(std::move(target)) {}
-    ~ReportFile() {
-        if (!temp_.empty()) std::remove(temp_.c_str());
-    }
-
-    bool open() {
-        struct stat st;
-        if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            if (S_ISDIR(st.st_mode)) return false;
-            out.open(target_, std::ios::out | std::ios::trunc);
-            return out.is_open();
-        }
-        std::string pattern = target_ + ".tmp.XXXXXX";
-        int fd = ::mkstemp(pattern.data());
-        if (fd < 0) return false;
-        ::close(fd);
-        temp_ = pattern;
-        out.open(temp_, std::ios::out | std::ios::trunc);
-        return out.is_open();
-    }
-
-    bool commit() {
-        out.close();
-        if (out.fail()) return false;
-        if (temp_.empty()) return true;
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temp_.c_str(), 0666 & ~mask);
-        if (std::rename(temp_.c_str(), target_.c_str()) != 0) return false;
-        temp_.clear();
-        return true;
-    }
-
-    std::ofstream out;
-
-private:
-    std::string target_;
-    std::string temp_;
-};
-
-}  // namespace
 
 void RepDataStruct::printTrails(long count, bool numeric) {
     const std::string file = path + projectName + ".paths.txt";
-    ReportFile report(file);
+    tessel::ReportFile report(file);
     if (!report.open()) {
         std::cout << "error: paths file does not open" << std::endl;
         return;

@@ -1,6 +1,7 @@
 #include "util/OutputFile.h"
 
 #include "util/FatalError.h"
+#include "util/ReplacementFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,15 +19,6 @@ namespace {
 constexpr std::size_t kBufferSize = 1 << 20;
 constexpr unsigned long long kPreallocationStep = 32ull << 20;
 
-mode_t creationMode() {
-    static const mode_t mode = [] {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        return static_cast<mode_t>(0666 & ~mask);
-    }();
-    return mode;
-}
-
 }  // namespace
 
 OutputFile::OutputFile(std::string target) : target_(std::move(target)) {}
@@ -37,29 +29,13 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::open() {
-    struct stat st;
-    if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) {
-            errno = EISDIR;
-            return false;
-        }
-        // A device or a pipe is written in place: it cannot be replaced by renaming.
-        int fd = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return false;
-        fd_ = fd;
-        buffer_.resize(kBufferSize);
-        used_ = 0;
-        return true;
-    }
-    std::string pattern = target_ + ".tmp.XXXXXX";
-    int fd = ::mkstemp(pattern.data());
+    const int fd = openReplacement(target_, temp_);
     if (fd < 0) return false;
-    ::fchmod(fd, creationMode());
     fd_ = fd;
-    temp_ = pattern;
     buffer_.resize(kBufferSize);
     used_ = 0;
-    preallocate_ = true;
+    // Space is reserved ahead only in a file of our own, not in a device.
+    preallocate_ = !temp_.empty();
     return true;
 }
 
@@ -121,18 +97,12 @@ void OutputFile::commit() {
     }
     fd_ = -1;
     if (temp_.empty()) return;
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) fail("cannot replace");
+    if (!replaceTarget(temp_, target_)) fail("cannot replace");
     temp_.clear();
 }
 
 void OutputFile::fail(const char* what) {
     throw FatalError(std::string("Error: ") + what + " " + target_ + ": " + std::strerror(errno));
-}
-
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa, sb;
-    if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 }  // namespace tessel

@@ -61,7 +61,4 @@ private:
     bool preallocate_ = false;
 };
 
-// True when both paths name the same existing file (same device and inode).
-bool sameFile(const std::string& a, const std::string& b);
-
 }  // namespace tessel
