@@ -40,29 +40,28 @@ TEST(PreprocessHAL, ZerosPadThePositionToThreeDigits) {
                   std::to_string(17 * 1000 + position));
 }
 
+namespace {
+
+template <class F>
+void expectFatal(F call, const char* message, tessel::FatalError::Stream stream) {
+    try {
+        call();
+        ADD_FAILURE() << "no error; expected " << message;
+    } catch (const tessel::FatalError& e) {
+        EXPECT_STREQ(e.what(), message);
+        EXPECT_EQ(e.stream, stream);
+    }
+}
+
+}  // namespace
+
 TEST(PreprocessHAL, FailuresThrowTheProgramsMessages) {
+    using Stream = tessel::FatalError::Stream;
     TempDir dir;
     HAL::PreprocessHAL hal;
-    try {
-        hal.countWords(dir.file("absent"));
-        FAIL() << "no error";
-    } catch (const tessel::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error: input file does not open");
-        EXPECT_EQ(e.stream, tessel::FatalError::Stream::Err);
-    }
-    try {
-        hal.createWord2IdTables(dir.file("no/dir.idx"));
-        FAIL() << "no error";
-    } catch (const tessel::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error: index file cannot be not opened");
-        EXPECT_EQ(e.stream, tessel::FatalError::Stream::Out);
-    }
-    dir.write("c.txt", "a #");
-    try {
-        hal.createCooccurrenceMatrix(dir.file("g.grp"), dir.file("absent"), false);
-        FAIL() << "no error";
-    } catch (const tessel::FatalError& e) {
-        EXPECT_STREQ(e.what(), "Error: input file cannot be not opened");
-    }
+    expectFatal([&] { hal.countWords(dir.file("absent")); }, "Error: input file does not open", Stream::Err);
+    expectFatal([&] { hal.createWord2IdTables(dir.file("no/dir.idx")); }, "Error: index file cannot be not opened", Stream::Out);
+    expectFatal([&] { hal.createCooccurrenceMatrix(dir.file("g.grp"), dir.file("absent"), false); },
+                "Error: input file cannot be not opened", Stream::Err);
     EXPECT_FALSE(dir.exists("g.grp"));
 }
