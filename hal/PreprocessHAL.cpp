@@ -2,6 +2,7 @@
 
 #include "util/FatalError.h"
 #include "util/OutputFile.h"
+#include "util/ReplacementFile.h"
 #include "util/TokenReader.h"
 
 #include <cerrno>
