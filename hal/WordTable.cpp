@@ -122,10 +122,6 @@ const WordTable::Entry* WordTable::find(std::string_view word) const {
     return e.word.empty() ? nullptr : &e;
 }
 
-WordTable::Entry* WordTable::find(std::string_view word) {
-    return const_cast<Entry*>(static_cast<const WordTable*>(this)->find(word));
-}
-
 void WordTable::setId(Entry& entry, long id) {
     entry.id = id;
     auto result = std::to_chars(entry.idText, entry.idText + sizeof entry.idText, id);

@@ -32,7 +32,6 @@ public:
     void add(std::string_view word);
     // The entry of the word, or nullptr. Entries move when a word is added.
     const Entry* find(std::string_view word) const;
-    Entry* find(std::string_view word);
 
     // add and find for many words at once; faster, since the table's memory is fetched for all
     // of them before any is compared.
