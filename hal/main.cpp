@@ -1,6 +1,7 @@
 // tessel: converts a corpus of text into a project's lexicon (index file) and graph file.
 #include "PreprocessHAL.h"
 #include "util/FatalError.h"
+#include "util/Switches.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -26,33 +27,12 @@ struct Options {
     std::optional<std::string> baseIndex;
 };
 
-// Switches are a dash and one letter (the rest of the argument is ignored); the scan ends at the
-// first argument without a dash. A value switch takes the next argument whatever it looks like;
-// as the last argument it has no value and leaves its setting unset.
-Options scanSwitches(int argc, char** argv) {
+Options scanOptions(int argc, char** argv) {
     Options options;
-    int i = 1;
-    while (i < argc && argv[i][0] == '-') {
-        const std::string argument = argv[i];
-        std::optional<std::string>* target = nullptr;
-        switch (argument.size() > 1 ? argument[1] : '\0') {
-        case 'f': target = &options.corpus; break;
-        case 'o': target = &options.project; break;
-        case 'p': target = &options.baseIndex; break;
-        case 'h':
-        case '?': HelpAndExit();
-        default:
-            std::cerr << "*** Bad option " << argument << std::endl;
-            HelpAndExit();
-        }
-        if (i + 1 < argc) {
-            *target = argv[i + 1];
-            i += 2;
-        } else {
-            target->reset();
-            i += 1;
-        }
-    }
+    const tessel::SwitchScan scan =
+        tessel::scanSwitches(argc, argv, {{'f', &options.corpus}, {'o', &options.project}, {'p', &options.baseIndex}});
+    if (scan.outcome == tessel::SwitchScan::Outcome::BadOption) std::cerr << "*** Bad option " << scan.badOption << std::endl;
+    if (scan.outcome != tessel::SwitchScan::Outcome::Done) HelpAndExit();
     return options;
 }
 
@@ -60,7 +40,7 @@ Options scanSwitches(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     std::cout << "Convert a corpus of text into an MORVEN graph (VERSION 1.05)" << std::endl;
-    Options options = scanSwitches(argc, argv);
+    Options options = scanOptions(argc, argv);
     const std::string corpus = options.corpus.value_or("corpora.txt");
     const std::string project = options.project.value_or("out");
 

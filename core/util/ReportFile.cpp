@@ -11,11 +11,11 @@ ReportFile::~ReportFile() {
     if (!temp_.empty()) std::remove(temp_.c_str());
 }
 
-bool ReportFile::open() {
+bool ReportFile::open(std::ios::openmode mode) {
     const int fd = openReplacement(target_, temp_);
     if (fd < 0) return false;
     ::close(fd);
-    out.open(temp_.empty() ? target_ : temp_, std::ios::out | std::ios::trunc);
+    out.open(temp_.empty() ? target_ : temp_, std::ios::out | std::ios::trunc | mode);
     return out.is_open();
 }
 

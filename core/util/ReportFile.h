@@ -14,8 +14,8 @@ public:
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
-    // False (errno set) when the report cannot be created.
-    bool open();
+    // False (errno set) when the report cannot be created. mode adds to out | trunc (binary).
+    bool open(std::ios::openmode mode = std::ios::openmode{});
     // Closes the stream and puts the report in place; false when writing or renaming failed.
     bool commit();
 
