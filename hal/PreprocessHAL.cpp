@@ -1,5 +1,6 @@
 #include "PreprocessHAL.h"
 
+#include "patterns/PatternAcquisition.h"
 #include "util/FatalError.h"
 #include "util/OutputFile.h"
 #include "util/ReplacementFile.h"
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -51,10 +53,80 @@ void PreprocessHAL::run(const std::string& corpusFile, const std::string& projec
 
 void PreprocessHAL::incrimental(const std::string& project, const std::string& corpusFile,
                                 const std::string& baseIndexFile) {
-    (void)project;
-    (void)corpusFile;
-    (void)baseIndexFile;
-    throw FatalError("Error: incremental mode (-p) is not available yet");
+    const std::string indexFile = project + ".idx";
+    const std::string graphFile = "graph.dat";
+    // The new index is written before the base is read, and the graph after the corpus.
+    if (tessel::sameFile(indexFile, baseIndexFile))
+        throw FatalError("Error: " + indexFile + " is the base index itself; choose another project name");
+    refuseOverwritingCorpus(indexFile, corpusFile);
+    refuseOverwritingCorpus(graphFile, corpusFile);
+
+    tessel::TokenReader corpus(corpusFile);
+    openCorpus(corpus, ("Error: " + corpusFile + " does not open").c_str());
+    tessel::TokenReader base(baseIndexFile);
+    if (!base.open()) throw FatalError("Error: base file does not open");
+    tessel::OutputFile out(indexFile);
+    if (!out.open()) throw FatalError("Error: index file cannot be created");
+
+    // Every word is entered in incWordIds and, for fast lookups per token, in incLookup_.
+    auto enter = [&](std::string_view word, long id) {
+        incWords.emplace_back(word);
+        if (!incWordIds.emplace(incWords.back(), static_cast<int>(id)).second) return;
+        incLookup_.add(word);
+        incLookup_.setIdOf(word, id);
+    };
+    auto writeEntry = [&](std::string_view word, long long id) {
+        out.write(word);
+        out.put('\t');
+        out.writeInt(id);
+        out.put('\n');
+    };
+
+    std::cout << "Read index " << baseIndexFile << std::endl;
+    long baseEntries = 0;
+    std::string_view word;
+    while (base.next(word)) {
+        const std::uint64_t line = base.line();
+        const std::string text(word);  // the reader's buffer moves on with the next token
+        std::string_view idText;
+        long long id = 0;
+        if (!base.next(idText))
+            throw FatalError("Error: " + baseIndexFile + ":" + std::to_string(line) + ": the entry of '" +
+                             text + "' has no id");
+        if (!tessel::parseInteger(idText, id) || id < INT32_MIN || id > INT32_MAX)
+            throw FatalError("Error: " + baseIndexFile + ":" + std::to_string(base.line()) + ": expected an id after '" +
+                             text + "', found '" + std::string(idText) + "'");
+        enter(text, static_cast<long>(incWords.size()));
+        writeEntry(text, id);
+        ++baseEntries;
+    }
+    std::cout << "Stored index " << baseIndexFile << " SIZE " << baseEntries << std::endl;
+
+    std::cout << "Read corpus " << corpusFile << std::endl;
+    std::cout << "The new index " << indexFile << std::endl;
+    long newEntries = 0;
+    std::string_view batch[kTokenBatch];
+    const WordTable::Entry* found[kTokenBatch];
+    while (std::size_t n = corpus.nextBatch(batch, kTokenBatch)) {
+        incLookup_.findAll(batch, n, found);
+        for (std::size_t t = 0; t < n; ++t) {
+            // A word new to this batch was entered after the batch was looked up.
+            if (found[t] || incLookup_.find(batch[t])) continue;
+            const long id = static_cast<long>(incWords.size());
+            enter(batch[t], id);
+            writeEntry(batch[t], id);
+            ++newEntries;
+        }
+    }
+    out.commit();
+    std::cout << "Found " << newEntries << " new lexicon entries" << std::endl;
+
+    std::cout << "Create graph file " << graphFile << std::endl;
+    createCooccurrenceMatrix(graphFile, corpusFile, true);
+
+    std::cout << "Read patterns" << std::endl;
+    PatternAcquisition extended(indexFile, "", "out");
+    extended.serialize(static_cast<int>(baseEntries), static_cast<int>(newEntries), "out", false);
 }
 
 long PreprocessHAL::countWords(const std::string& corpusFile) {
@@ -189,7 +261,7 @@ void PreprocessHAL::createCooccurrenceMatrix(const std::string& graphFile, const
     std::string_view batch[kTokenBatch];
     const WordTable::Entry* found[kTokenBatch];
     while (std::size_t n = reader.nextBatch(batch, kTokenBatch)) {
-        if (!incremental) wordIds.findAll(batch, n, found);
+        (incremental ? incLookup_ : wordIds).findAll(batch, n, found);
         for (std::size_t t = 0; t < n; ++t) {
             const std::string_view token = batch[t];
             if (discarding) {
@@ -201,7 +273,6 @@ void PreprocessHAL::createCooccurrenceMatrix(const std::string& graphFile, const
                 continue;
             }
             if (isSentenceMarker(token)) current->id = -2;
-            else if (incremental) current->set(inc_word2Id(token));
             else if (found[t]) current->set(*found[t]);
             else current->id = -1;
             std::swap(previous, current);
@@ -235,8 +306,8 @@ long PreprocessHAL::word2Id(std::string_view word) const {
 
 long PreprocessHAL::inc_word2Id(std::string_view word) const {
     if (isSentenceMarker(word)) return -2;
-    auto it = incWordIds.find(std::string(word));
-    return it == incWordIds.end() ? -1 : it->second;
+    const WordTable::Entry* entry = incLookup_.find(word);
+    return entry ? entry->id : -1;
 }
 
 const std::string_view* PreprocessHAL::id2Word(long id) const {

@@ -17,7 +17,9 @@ public:
 
     // Run mode: index file project + ".idx", then graph file project + ".grp".
     void run(const std::string& corpusFile, const std::string& project);
-    // Incremental mode: extends the base index with the corpus's new words (not available yet).
+    // Incremental mode: extends the base index with the corpus's new words, writes the new
+    // corpus's graph to "graph.dat", and saves the project's patterns renumbered past the new
+    // words under the name "out".
     void incrimental(const std::string& project, const std::string& corpusFile, const std::string& baseIndexFile);
 
     // Reads the corpus and counts every token into wordCounts; returns the number of tokens.
@@ -48,6 +50,11 @@ public:
     static const int halWindowSize = 2;
     static const int MAX_SEQUENCE_LENGTH1 = 1000;
     static const int number_of_edges = 0;
+
+private:
+    // incWordIds again, as a hash table that looks many tokens up at once and holds each id's
+    // text for the edge lines; lookups in incremental mode go through it.
+    WordTable incLookup_;
 };
 
 }  // namespace HAL

@@ -122,6 +122,11 @@ const WordTable::Entry* WordTable::find(std::string_view word) const {
     return e.word.empty() ? nullptr : &e;
 }
 
+void WordTable::setIdOf(std::string_view word, long id) {
+    Entry& e = slots_[slotOf(word, hashOf(word))];
+    if (!e.word.empty()) setId(e, id);
+}
+
 void WordTable::setId(Entry& entry, long id) {
     entry.id = id;
     auto result = std::to_chars(entry.idText, entry.idText + sizeof entry.idText, id);

@@ -40,6 +40,8 @@ public:
 
     // Sets an entry's id (and its decimal text).
     static void setId(Entry& entry, long id);
+    // Sets the id of a word of the table; nothing when it is absent.
+    void setIdOf(std::string_view word, long id);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }

@@ -159,8 +159,10 @@ bool RepDataStruct::loadGraph(const std::string& file) {
         if (batch.edges.size() == LoadBatch::kSize) addEdgeBatch(batch);
         if (target == 0) ++numTrails;
         if (source > uniqueId) uniqueId = static_cast<int>(source);
+        if (target > highestTargetRead_) highestTargetRead_ = static_cast<int>(target);
     }
     addEdgeBatch(batch);
+    uniqueIdAfterLoad_ = std::max(uniqueIdAfterLoad_, uniqueId);
 
     for (int i = 4; i < uniqueId; ++i) {
         const Vertex v = vertexTable[static_cast<std::size_t>(i)];

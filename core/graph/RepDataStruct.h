@@ -8,6 +8,7 @@
 
 #include <boost/graph/adjacency_list.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -78,6 +79,8 @@ public:
     long word2id(const std::string& word) const;
     void addWord(const std::string& word);
     void setUniqueId(int n) { uniqueId = n; }
+    // The highest vertex id that an edge read from a graph file starts or ends at (0 without edges).
+    long highestLoadedVertexId() const { return std::max(uniqueIdAfterLoad_, highestTargetRead_); }
 
     // --- Edges and vertices ---
 
@@ -191,6 +194,8 @@ private:
     // vertex first, then list order); indexTrails adopts it when the graph still has the edge
     // count it had after loading, instead of walking every out-edge list again.
     tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
+    int uniqueIdAfterLoad_ = 0;
+    int highestTargetRead_ = 0;
     bool loadedIndexValid_ = false;
     long loadedEdgeCount_ = 0;
 };

@@ -9,6 +9,11 @@
 
 namespace tessel {
 
+// How an element id is written with a threshold and an offset: ids at or above the threshold are
+// patterns and classes and move with them; words below it stay, and so does 0, the end vertex and
+// slot marker, whatever the threshold.
+inline long shiftedId(long id, long threshold, int offset) { return id >= threshold && id != 0 ? id + offset : id; }
+
 class RecordOutput {
 public:
     void putInt32(long value) { put(static_cast<std::uint32_t>(static_cast<std::int32_t>(value))); }
@@ -37,6 +42,8 @@ private:
 class RecordInput {
 public:
     RecordInput(std::string file, std::vector<char> bytes) : file_(std::move(file)), bytes_(std::move(bytes)) {}
+    // Reads the whole file; throws FatalError "Error: cannot read FILE: reason" when it cannot.
+    static RecordInput fromFile(const std::string& file);
 
     std::int32_t getInt32(const char* what);
     std::uint32_t getUint32(const char* what);
@@ -45,8 +52,8 @@ public:
     // A count field: an int32 that must not be negative and whose entries of entryBytes each
     // must fit in what is left of the file.
     std::int32_t getCount(const char* what, std::size_t entryBytes);
-    // The same for an unsigned count.
-    std::uint32_t getUnsignedCount(const char* what, std::size_t entryBytes);
+    // Fails unless count entries of entryBytes each fit in what is left of the file.
+    void requireEntries(std::uint64_t count, std::size_t entryBytes, const char* what) const;
 
     // Names the record being read in error messages ("pattern 3 of 10").
     void setContext(std::string context) { context_ = std::move(context); }
