@@ -164,8 +164,8 @@ TEST(TesselSwitches, FollowTheScanningRules) {
         {"unknown letter", {"-f", "c.txt", "-x"}, 1, kBanner, "*** Bad option -x\n" + kUsage, withCorpus({})},
         {"whole argument in the message", {"-xyz"}, 1, kBanner, "*** Bad option -xyz\n" + kUsage, withCorpus({})},
         {"a lone dash", {"-"}, 1, kBanner, "*** Bad option -\n" + kUsage, withCorpus({})},
-        {"incremental mode is not available yet", {"-f", "c.txt", "-o", "p", "-p", "base.idx"}, 1,
-         kBanner + "Start\n", "Error: incremental mode (-p) is not available yet\n", withCorpus({})},
+        {"-p selects incremental mode", {"-f", "c.txt", "-o", "p", "-p", "base.idx"}, 1,
+         kBanner + "Start\n", "Error: base file does not open\n", withCorpus({})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
