@@ -1,6 +1,9 @@
 // Runs the real tessel_cfg program in a temporary directory and checks what it prints and writes.
+#include "../patterns/StoreFixtures.h"
 #include "PatternsFileDecoder.h"
 #include "TempDir.h"
+
+#include "patterns/PatternAcquisition.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,25 @@ TEST(TesselCfg, ConvertsTheExampleIntoAProject) {
     EXPECT_EQ(log.find("DUMPING"), std::string::npos);
     EXPECT_NE(log.find("EQU CLASSES ID: 14\nPATTERN ID: 13\n"), std::string::npos);
     EXPECT_NE(log.find("SEQUENCE: 11 9 13 \n"), std::string::npos);
+}
+
+TEST(TesselCfg, TheConvertedExampleOpensAsAProject) {
+    TempDir dir;
+    writeExample(dir);
+    ASSERT_EQ(tesselCfg(dir, {"-g", "g.txt", "-l", "lex.txt", "-o", "p"}).status, 0);
+    store_fixtures::InDirectory in(dir.path());
+    testing::internal::CaptureStdout();
+    {
+        PatternAcquisition project("p.idx", "", "p");
+        EXPECT_EQ(project.graph->word2id("runs"), 7);
+        EXPECT_EQ(project.getEquClass(22)->patternId, 21);
+        EXPECT_EQ(project.getPattern(23)->sequence, (std::vector<long>{18, 15}));
+        std::set<long> words;
+        project.getEquClassContent(18, words);  // NP's alternatives are patterns, not classes
+        EXPECT_EQ(words, (std::set<long>{19, 20}));
+        EXPECT_EQ(project.getHierarchyLevel(8), 0);
+    }
+    testing::internal::GetCapturedStdout();
 }
 
 TEST(TesselCfg, FollowsTheSwitchRules) {
