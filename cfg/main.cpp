@@ -6,15 +6,14 @@
 #include "ProjectFiles.h"
 #include "util/FatalError.h"
 #include "util/ReplacementFile.h"
+#include "util/ReportFailures.h"
 #include "util/ReportFile.h"
 #include "util/Switches.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string>
 #include <sys/stat.h>
@@ -27,12 +26,11 @@ const std::string GRAPH_FILE = "graph.dat";
 const std::string PATTERNS_FILE = "patterns.dat";
 const std::string PATTERNS_LOG = "patterns.log";
 
-[[noreturn]] void usageAndExit() {
+void printUsage() {
     std::cout << TITLE << std::endl;
     std::cout << "-g FILE grammar file name" << std::endl;
     std::cout << "-l FILE lexicon file name" << std::endl;
     std::cout << "-o project name" << std::endl;
-    std::exit(1);
 }
 
 struct Options {
@@ -43,10 +41,8 @@ struct Options {
 
 Options scanOptions(int argc, char** argv) {
     Options options;
-    const tessel::SwitchScan scan =
-        tessel::scanSwitches(argc, argv, {{'g', &options.grammar}, {'l', &options.lexicon}, {'o', &options.project}});
-    if (scan.outcome == tessel::SwitchScan::Outcome::BadOption) std::cerr << "*** Bad option " << scan.badOption << std::endl;
-    if (scan.outcome != tessel::SwitchScan::Outcome::Done) usageAndExit();
+    tessel::scanSwitchesOrExit(argc, argv, {{'g', &options.grammar}, {'l', &options.lexicon}, {'o', &options.project}},
+                               printUsage);
     return options;
 }
 
@@ -180,17 +176,5 @@ int main(int argc, char** argv) {
         std::cerr << "Error: no project name given; name it with -o NAME (the index file is NAME.idx)" << std::endl;
         return 1;
     }
-    try {
-        return convert(options);
-    } catch (const tessel::FatalError& error) {
-        std::cout << std::flush;
-        std::cerr << error.what() << std::endl;
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Error: out of memory" << std::endl;
-        return 1;
-    } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << std::endl;
-        return 1;
-    }
+    return tessel::reportFailures([&] { return convert(options); });
 }

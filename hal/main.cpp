@@ -1,11 +1,10 @@
 // tessel: converts a corpus of text into a project's lexicon (index file) and graph file.
 #include "PreprocessHAL.h"
-#include "util/FatalError.h"
+#include "util/ReportFailures.h"
 #include "util/Switches.h"
 
 #include <cstdlib>
 #include <iostream>
-#include <new>
 #include <optional>
 #include <string>
 
@@ -29,10 +28,8 @@ struct Options {
 
 Options scanOptions(int argc, char** argv) {
     Options options;
-    const tessel::SwitchScan scan =
-        tessel::scanSwitches(argc, argv, {{'f', &options.corpus}, {'o', &options.project}, {'p', &options.baseIndex}});
-    if (scan.outcome == tessel::SwitchScan::Outcome::BadOption) std::cerr << "*** Bad option " << scan.badOption << std::endl;
-    if (scan.outcome != tessel::SwitchScan::Outcome::Done) HelpAndExit();
+    tessel::scanSwitchesOrExit(argc, argv, {{'f', &options.corpus}, {'o', &options.project}, {'p', &options.baseIndex}},
+                               HelpAndExit);
     return options;
 }
 
@@ -44,7 +41,7 @@ int main(int argc, char** argv) {
     const std::string corpus = options.corpus.value_or("corpora.txt");
     const std::string project = options.project.value_or("out");
 
-    try {
+    return tessel::reportFailures([&] {
         HAL::PreprocessHAL hal;
         std::cout << "Start" << std::endl;
         if (options.baseIndex)
@@ -52,16 +49,6 @@ int main(int argc, char** argv) {
         else
             hal.run(corpus, project);
         std::cout << "End" << std::endl;
-    } catch (const tessel::FatalError& error) {
-        std::cout << std::flush;
-        (error.stream == tessel::FatalError::Stream::Out ? std::cout : std::cerr) << error.what() << std::endl;
-        return 1;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Error: out of memory" << std::endl;
-        return 1;
-    } catch (const std::exception& error) {
-        std::cerr << "Error: " << error.what() << std::endl;
-        return 1;
-    }
-    return 0;
+        return 0;
+    });
 }

@@ -1,5 +1,8 @@
 #include "util/Switches.h"
 
+#include <cstdlib>
+#include <iostream>
+
 namespace tessel {
 
 SwitchScan scanSwitches(int argc, char** argv, const std::map<char, std::optional<std::string>*>& values) {
@@ -26,6 +29,14 @@ SwitchScan scanSwitches(int argc, char** argv, const std::map<char, std::optiona
         }
     }
     return scan;
+}
+
+void scanSwitchesOrExit(int argc, char** argv, const std::map<char, std::optional<std::string>*>& values, void (*usage)()) {
+    const SwitchScan scan = scanSwitches(argc, argv, values);
+    if (scan.outcome == SwitchScan::Outcome::Done) return;
+    if (scan.outcome == SwitchScan::Outcome::BadOption) std::cerr << "*** Bad option " << scan.badOption << std::endl;
+    usage();
+    std::exit(1);
 }
 
 }  // namespace tessel

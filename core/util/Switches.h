@@ -20,4 +20,8 @@ struct SwitchScan {
 // or a lone "-" (BadOption).
 SwitchScan scanSwitches(int argc, char** argv, const std::map<char, std::optional<std::string>*>& values);
 
+// The same for a program's main: on -h or -? it calls usage, on a bad option it prints
+// "*** Bad option ARG" on standard error first; either way the program then exits with status 1.
+void scanSwitchesOrExit(int argc, char** argv, const std::map<char, std::optional<std::string>*>& values, void (*usage)());
+
 }  // namespace tessel
