@@ -205,16 +205,21 @@ TEST(TesselCfg, ARunWithoutGrammarWritesTheCategoriesAndAnEmptyGraph) {
 }
 
 TEST(TesselCfg, ReportsInputsAndOutputsThatFail) {
+    enum class Setup { None, Directory, FullDevice, LexiconCopy };  // what the file `placed` is made before the run
     struct Case {
         const char* name;
         std::vector<std::string> args;
         std::string out;
         std::string err;
         Files files;
-        std::string graph;  // "-" when graph.dat is not written
+        std::string graph;  // "-" when graph.dat is not checked
+        Setup setup = Setup::None;
+        const char* placed = "";
     };
     const std::string unknownSymbols =
         "Error cannot find label Det\nError cannot find label N\nError cannot find label Adj\nError cannot find label V\n";
+    const std::vector<std::string> example{"-g", "g.txt", "-l", "lex.txt", "-o", "p"};
+    const std::string exampleRun = console("lex.txt", "g.txt");
     const Case cases[] = {
         // Without words NP takes 4 to 10 and SIGMA's class 12.
         {"a lexicon that does not open", {"-g", "g.txt", "-l", "absent", "-o", "p"}, console("absent", "g.txt", unknownSymbols),
@@ -223,28 +228,32 @@ TEST(TesselCfg, ReportsInputsAndOutputsThatFail) {
          "error: input soruce file do not open", kProject, "-"},
         {"a grammar that does not open", {"-g", "absent", "-l", "lex.txt", "-o", "p"}, console("lex.txt", "absent"),
          "error: input target file do not open", kProject, kGraphHeader},
-        {"an index file that cannot be created", {"-g", "g.txt", "-l", "lex.txt", "-o", "sub/none/p"}, console("lex.txt", "g.txt"),
+        {"an index file that cannot be created", {"-g", "g.txt", "-l", "lex.txt", "-o", "sub/none/p"}, exampleRun,
          "error: output file cannot be created", {"g.txt", "graph.dat", "lex.txt", "patterns.dat", "patterns.log"}, exampleGraph()},
-        {"graph.dat cannot be created", {"-g", "g.txt", "-l", "lex.txt", "-o", "p"}, console("lex.txt", "g.txt"),
-         "Error: cannot create graph.dat: Is a directory\n", kProject, "-"},
-        {"patterns.log cannot be created", {"-g", "g.txt", "-l", "lex.txt", "-o", "p"}, console("lex.txt", "g.txt"),
-         "Error: cannot create patterns.log: Is a directory\n", kProject, exampleGraph()},
+        {"graph.dat cannot be created", example, exampleRun, "Error: cannot create graph.dat: Is a directory\n", kProject, "-",
+         Setup::Directory, "graph.dat"},
+        {"patterns.log cannot be created", example, exampleRun, "Error: cannot create patterns.log: Is a directory\n", kProject,
+         exampleGraph(), Setup::Directory, "patterns.log"},
+        {"patterns.dat on a full device", example, exampleRun, "Error: cannot write patterns.dat: No space left on device\n",
+         kProject, exampleGraph(), Setup::FullDevice, "patterns.dat"},
         {"a read error in the lexicon", {"-g", "g.txt", "-l", "/proc/self/mem", "-o", "p"},
          kTitle + "Lexicon File: /proc/self/mem\nGrammar File: g.txt\nRead lexicon file\n", "Error: read error in /proc/self/mem\n",
          kInputs, "-"},
         {"an output that would replace an input", {"-g", "g.txt", "-l", "patterns.dat", "-o", "p"}, kTitle,
          "Error: writing patterns.dat would replace the lexicon file patterns.dat; choose other file names\n",
-         {"g.txt", "lex.txt", "patterns.dat"}, "-"},
+         {"g.txt", "lex.txt", "patterns.dat"}, "-", Setup::LexiconCopy, "patterns.dat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir dir;
         writeExample(dir);
         ::mkdir(dir.file("sub").c_str(), 0755);
-        const std::string name = c.name;
-        if (name.rfind("graph.dat", 0) == 0) ::mkdir(dir.file("graph.dat").c_str(), 0755);
-        if (name.rfind("patterns.log", 0) == 0) ::mkdir(dir.file("patterns.log").c_str(), 0755);
-        if (c.args[3] == "patterns.dat") dir.write("patterns.dat", kLexicon);
+        const std::string placed = dir.file(c.placed);
+        if (c.setup == Setup::Directory) ::mkdir(placed.c_str(), 0755);
+        if (c.setup == Setup::FullDevice) {
+            ASSERT_EQ(::symlink("/dev/full", placed.c_str()), 0);
+        }
+        if (c.setup == Setup::LexiconCopy) dir.write(c.placed, kLexicon);
         RunResult r = tesselCfg(dir, c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, c.out);
@@ -256,8 +265,8 @@ TEST(TesselCfg, ReportsInputsAndOutputsThatFail) {
         if (c.graph != "-") {
             EXPECT_EQ(dir.read("graph.dat"), c.graph);
         }
-        if (c.args[3] == "patterns.dat") {
-            EXPECT_EQ(dir.read("patterns.dat"), kLexicon);
+        if (c.setup == Setup::LexiconCopy) {
+            EXPECT_EQ(dir.read(c.placed), kLexicon);
         }
     }
 }
