@@ -151,8 +151,8 @@ TEST(TesselIncremental, StopsOnBadInputLeavingNoOutput) {
         EXPECT_EQ(r.status, 1) << c.name;
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(dir.read("base.idx"), c.base) << c.name;
-        if (c.patterns.empty()) EXPECT_EQ(dir.read("graph.dat"), c.base) << c.name;
         if (c.patterns.empty()) {
+            EXPECT_EQ(dir.read("graph.dat"), c.base) << c.name;
             EXPECT_EQ(dir.list(), before) << c.name;
         } else {
             EXPECT_FALSE(dir.exists("outpatterns.dat")) << c.name;
