@@ -58,6 +58,8 @@ void PreprocessHAL::incrimental(const std::string& project, const std::string& c
     // The new index is written before the base is read, and the graph after the corpus.
     if (tessel::sameFile(indexFile, baseIndexFile))
         throw FatalError("Error: " + indexFile + " is the base index itself; choose another project name");
+    if (tessel::sameFile(graphFile, baseIndexFile))
+        throw FatalError("Error: " + graphFile + " is the base index itself; the new graph would replace it");
     refuseOverwritingCorpus(indexFile, corpusFile);
     refuseOverwritingCorpus(graphFile, corpusFile);
 

@@ -9,6 +9,15 @@
 
 namespace tessel {
 
+namespace {
+
+void logBundle(std::ostream& log, const Bundle& b) {
+    log << "BUNDLE: " << b.pValue << " " << b.rightEnd << " " << b.leftEnd << " " << b.paths << " " << b.probLeft
+        << " " << b.probRight << " " << b.sigLeft << " " << b.sigRight << '\n';
+}
+
+}  // namespace
+
 Pattern::Pattern(long patternId, long patternSignature, const std::vector<long>& elements)
     : sequence(elements.begin(), elements.end()), id(patternId), signature(patternSignature) {
     setPatternEquClassesRef();
@@ -73,9 +82,7 @@ void Pattern::serialize(long threshold, int offset, std::ostream& data, std::ost
     log << "SIGNATURE " << signature << '\n';
     log << "SIGNIFICANCE " << significance << '\n';
     log << "LENGTH " << length << '\n';
-    log << "BUNDLE: " << bundle.pValue << " " << bundle.rightEnd << " " << bundle.leftEnd << " " << bundle.paths
-        << " " << bundle.probLeft << " " << bundle.probRight << " " << bundle.sigLeft << " " << bundle.sigRight
-        << '\n';
+    logBundle(log, bundle);
 
     out.putInt32(static_cast<long>(slotRefs.size()));
     log << "EQU CLASSES REF";
@@ -148,9 +155,7 @@ void Pattern::deserialize(RecordInput& in, const std::unordered_map<long, Equiva
     log << "FLOW: " << flow << '\n';
     log << "UNIQUE_PATHS: " << uniquePaths << '\n';
     log << "HIERARCHY_LEVEL: " << hierarchyLevel << '\n';
-    log << "BUNDLE: " << bundle.pValue << " " << bundle.rightEnd << " " << bundle.leftEnd << " " << bundle.paths
-        << " " << bundle.probLeft << " " << bundle.probRight << " " << bundle.sigLeft << " " << bundle.sigRight
-        << '\n';
+    logBundle(log, bundle);
 
     log << "EQU CLASSES REF ";
     slotRefs.clear();

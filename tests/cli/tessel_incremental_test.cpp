@@ -125,6 +125,8 @@ TEST(TesselIncremental, StopsOnBadInputLeavingNoOutput) {
     const Case cases[] = {
         {"project index is the base", {"-f", "c.txt", "-o", "base", "-p", "base.idx"}, kBase, "",
          "Error: base.idx is the base index itself; choose another project name\n"},
+        {"graph.dat is the base", {"-f", "c.txt", "-o", "p", "-p", "graph.dat"}, kBase, "",
+         "Error: graph.dat is the base index itself; the new graph would replace it\n"},
         {"id that is not a number", {"-f", "c.txt", "-o", "p", "-p", "base.idx"}, "<EOL> 0\n# 1\ncat two\n", "",
          "Error: base.idx:3: expected an id after 'cat', found 'two'\n"},
         {"word without an id", {"-f", "c.txt", "-o", "p", "-p", "base.idx"}, "<EOL> 0\n# 1\ncat", "",
@@ -141,6 +143,7 @@ TEST(TesselIncremental, StopsOnBadInputLeavingNoOutput) {
     for (const Case& c : cases) {
         TempDir dir;
         dir.write("base.idx", c.base);
+        dir.write("graph.dat", c.base);
         dir.write("c.txt", "the dog #\n");
         if (!c.patterns.empty()) dir.write("patterns.dat", c.patterns);
         const std::vector<std::string> before = dir.list();
@@ -149,6 +152,7 @@ TEST(TesselIncremental, StopsOnBadInputLeavingNoOutput) {
         EXPECT_EQ(r.err, c.err) << c.name;
         EXPECT_EQ(dir.read("base.idx"), c.base) << c.name;
         if (c.patterns.empty()) {
+            EXPECT_EQ(dir.read("graph.dat"), c.base) << c.name;
             EXPECT_EQ(dir.list(), before) << c.name;
         } else {
             EXPECT_FALSE(dir.exists("outpatterns.dat")) << c.name;

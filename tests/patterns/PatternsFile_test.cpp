@@ -208,10 +208,7 @@ TEST(PatternsFile, MovesOnlyPatternAndClassIds) {
     std::ostringstream log;
     store.serialize(50, 7, "", "", log);
     Patterns back;
-    long elements = 0;
-    testing::internal::CaptureStdout();
-    back.deserialize("", elements, log);
-    testing::internal::GetCapturedStdout();
+    readStore(back, log);
 
     ASSERT_EQ(back.byId.size(), 2u);
     EXPECT_EQ(back.byId.begin()->first, 67);
@@ -239,10 +236,7 @@ TEST(PatternsFile, NamesAndEmptyStore) {
     // Reading takes the path without the project name.
     writeBytes("sub/patterns.dat", smallStoreShifted());
     Patterns back;
-    long elements = 0;
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(back.deserialize("sub/", elements, log), 110);
-    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readStore(back, log, "sub/"), 110);
 }
 
 TEST(PatternsFile, SkipsClassIdsThatNoClassCarries) {
@@ -258,10 +252,7 @@ TEST(PatternsFile, SkipsClassIdsThatNoClassCarries) {
     writeBytes("patterns.dat", b.str());
     Patterns store;
     std::ostringstream log;
-    long elements = 0;
-    testing::internal::CaptureStdout();
-    store.deserialize("", elements, log);
-    testing::internal::GetCapturedStdout();
+    readStore(store, log);
     ASSERT_EQ(store.byId.size(), 1u);
     EXPECT_TRUE(store.byId.begin()->second->equClasses.empty());
     EXPECT_NE(log.str().find("EQU CLASSES SIZE = 1\nCANNOT LOACTE 77 IN EQU CLASSES TABLE\n"), std::string::npos);

@@ -106,24 +106,12 @@ TEST(ProjectObject, NextIdClearsEveryIdInUse) {
     const Case cases[] = {
         // Without patterns the ids run on after the lexicon (5) and the graph's vertices.
         {"no patterns file", [] {}, 5, true},
-        {"empty store", [] { tessel::Patterns s; std::ostringstream l; s.serialize(0, 0, "", "", l); }, 5, false},
-        {"largest pattern id",
-         [] {
-             tessel::Patterns s;
-             addPattern(s, 50, {0}, {{41, {2}}});
-             std::ostringstream l;
-             s.serialize(0, 0, "", "", l);
-         },
+        {"empty store", [] { writeStore([](tessel::Patterns&) {}); }, 5, false},
+        {"largest pattern id", [] { writeStore([](tessel::Patterns& s) { addPattern(s, 50, {0}, {{41, {2}}}); }); },
          51, false},
         {"classes above patterns", [] { writePatterns(""); }, 40, false},
         {"a class above every pattern",
-         [] {
-             tessel::Patterns s;
-             addPattern(s, 8, {0}, {{90, {2}}});
-             std::ostringstream l;
-             s.serialize(0, 0, "", "", l);
-         },
-         90, false},
+         [] { writeStore([](tessel::Patterns& s) { addPattern(s, 8, {0}, {{90, {2}}}); }); }, 90, false},
     };
     for (const Case& c : cases) {
         TempDir dir;

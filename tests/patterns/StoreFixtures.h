@@ -4,10 +4,13 @@
 
 #include "patterns/Patterns.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <stdexcept>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,5 +87,24 @@ public:
 private:
     std::string previous_;
 };
+
+// Writes a store made by fill as path + "patterns.dat", unshifted.
+template <class Fill>
+void writeStore(Fill fill, const std::string& path = "") {
+    tessel::Patterns store;
+    fill(store);
+    std::ostringstream log;
+    store.serialize(0, 0, "", path, log);
+}
+
+// Reads path + "patterns.dat" into the store, keeping its console lines out of the test's output;
+// returns the largest pattern id.
+inline long readStore(tessel::Patterns& store, std::ostream& log, const std::string& path = "") {
+    long elements = 0;
+    testing::internal::CaptureStdout();
+    const long largest = store.deserialize(path, elements, log);
+    testing::internal::GetCapturedStdout();
+    return largest;
+}
 
 }  // namespace store_fixtures
