@@ -75,7 +75,7 @@ void GrammarConverter::resolveLabels(Grammar& grammar, std::ostream& console) {
             if (entry.second) continue;
             metPending = true;
             if (!isReady(entry.first, grammar)) continue;
-            conversions.push_back({entry.first, pass, threshold});
+            conversions.push_back({entry.first, pass});
             convertLabel(entry.first, grammar, console);
             converted = true;
         }

@@ -30,11 +30,10 @@ public:
     // category or label gets "Error cannot find label SYMBOL" on console at its first use.
     void resolveLabels(Grammar& grammar, std::ostream& console);
 
-    // One label's conversion, in order: the pass that converted it and the threshold it passed.
+    // The labels in the order they were converted, each with the pass (from 1) that converted it.
     struct LabelConversion {
         std::string label;
         int pass;
-        double threshold;
     };
 
     std::map<std::string, long> symbolIds;
