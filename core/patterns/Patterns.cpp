@@ -43,7 +43,7 @@ void Patterns::serialize(long threshold, int offset, const std::string& name, co
                          std::ostream& log) const {
     const std::string file = path + name + "patterns.dat";
     ReportFile target(file);
-    if (!target.open()) failWrite(file);
+    if (!target.open(std::ios::binary)) failWrite(file);
     std::ostream& data = target.out;
 
     long classCount = 0;
