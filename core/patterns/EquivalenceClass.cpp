@@ -4,10 +4,26 @@
 #include "patterns/RecordSizes.h"
 
 #include <ostream>
+#include <string>
 
 namespace tessel {
 
 namespace {
+
+// Reads a count and that many (int32 key, value) entries into the map (a repeated key keeps its
+// first value), logging each entry and a line end.
+template <class Map, class ReadValue>
+void readEntries(RecordInput& in, std::ostream& log, Map& map, const std::string& what, std::size_t entryBytes,
+                 ReadValue readValue) {
+    const std::string keyField = what + " key";
+    for (std::int32_t n = in.getCount((what + " count").c_str(), entryBytes); n > 0; --n) {
+        const typename Map::key_type key = in.getInt32(keyField.c_str());
+        const typename Map::mapped_type value = readValue();
+        map.emplace(key, value);
+        log << "(" << key << "," << value << ") ";
+    }
+    log << '\n';
+}
 
 template <class Map>
 void logEntries(std::ostream& log, const Map& map) {
@@ -91,29 +107,11 @@ void EquivalenceClass::deserialize(RecordInput& in, std::ostream& log) {
     log << "HIERARCHY LEVEL " << hierarchyLevel << '\n';
 
     log << "EQU CLASSES UNIQUE PATHS: ";
-    for (std::int32_t n = in.getCount("unique-path count", recordsize::kIntPair); n > 0; --n) {
-        const int key = in.getInt32("unique-path key");
-        const int value = in.getInt32("unique-path value");
-        uniquePathsByKey.emplace(key, value);
-        log << "(" << key << "," << value << ") ";
-    }
-    log << '\n';
+    readEntries(in, log, uniquePathsByKey, "unique-path", recordsize::kIntPair, [&] { return in.getInt32("unique-path value"); });
     log << "EQU CLASSES FLOW: ";
-    for (std::int32_t n = in.getCount("flow count", recordsize::kIntDoublePair); n > 0; --n) {
-        const int key = in.getInt32("flow key");
-        const double value = in.getDouble("flow value");
-        flowByKey.emplace(key, value);
-        log << "(" << key << "," << value << ") ";
-    }
-    log << '\n';
+    readEntries(in, log, flowByKey, "flow", recordsize::kIntDoublePair, [&] { return in.getDouble("flow value"); });
     log << "EQU CLASSES CONTENT: ";
-    for (std::int32_t n = in.getCount("content count", recordsize::kIntPair); n > 0; --n) {
-        const long key = in.getInt32("content key");
-        const int value = in.getInt32("content value");
-        content.emplace(key, value);
-        log << "(" << key << "," << value << ") ";
-    }
-    log << '\n';
+    readEntries(in, log, content, "content", recordsize::kIntPair, [&] { return in.getInt32("content value"); });
 }
 
 }  // namespace tessel
