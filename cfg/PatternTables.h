@@ -34,7 +34,7 @@ public:
     // Classes are owned by the pattern whose slot they fill; classes only refers to them.
     std::unordered_map<long, tessel::EquivalenceClass*> classes;
     std::multimap<long, std::unique_ptr<tessel::Pattern>> byId;
-    std::unordered_multimap<long, long> memberIndex;
+    std::multimap<long, long> memberIndex;  // class ids of a member in the order entered
 };
 
 }  // namespace cfg

@@ -148,6 +148,35 @@ public:
     // each edge (fewer at a trail's end, none for a negative count).
     int numOfDiffNodes(const std::set<long>* edgeIds, int count) const;
 
+    // --- Rewiring of trails (TrailRewiring.cpp) ---
+    // An occurrence of a pattern on a trail becomes one step into and out of the pattern's vertex;
+    // the trail's later edges move up so that its ids stay consecutive. Every change to a vertex's
+    // out-edges drops its outEdgeCache entry, and any change to the graph's edges drops the index
+    // that loadGraph prepared, so that indexTrails walks the graph again.
+
+    // Relabels the edge indexed under oldId with newId (an entry already under newId stays).
+    // Nothing when oldId is not indexed; relabelling to the same id keeps the edge indexed.
+    void replaceEdgeProperties(long oldId, long newId);
+    // Indexes the given edge under newId (an entry already there stays), after dropping oldId's
+    // entry if any. The edge keeps its own id. An edge still indexed under oldId must exist.
+    void replaceEdgeProperties(long oldId, long newId, const OutEdgeIter& edge);
+    // Drops the id from edgeIndex and its edge's source vertex from the cache; the edge stays.
+    void removeEdgeProperties(long id);
+    // Whether the trail from start spells the sequence (0 matches any vertex); a sequence longer
+    // than the rest of the trail matches as far as the trail goes.
+    bool matchTrailSequence(const std::vector<long>& sequence, const OutEdgeIter& start) const;
+    // Adds an edge with id -j from the sequence's j-th element (a slot, 0, takes the next filler)
+    // to the pattern vertex. These edges belong to no trail and are not indexed.
+    void rewiredPattern(long patternVertex, const std::vector<long>& sequence, const std::vector<long>& fillers);
+    // Rewires the occurrences (first edge ids) that the indices select, at most one per trail per
+    // call, through the vertex patternId, and records each one's path hash under patternId in
+    // pathTracer. Occurrences whose edge is gone, or whose trail ends before their length, are
+    // skipped. One progress mark per rewired occurrence. The log is not written.
+    void mergeSubTrails(const std::vector<long>& occurrences, const std::set<int>& indices, int length,
+                        long patternId, std::ostream& log);
+    // In every pattern's path hashes, moves the entry of oldId to newId unless newId has one.
+    void renameTracedEdge(long oldId, long newId);
+
     // --- Trail reports (TrailReports.cpp) ---
 
     // Writes path + projectName + ".paths.txt": one line per trail 1..count that exists.
@@ -156,7 +185,7 @@ public:
     // numeric), counting each vertex in counts.
     void printTrailVertices(const OutEdgeIter& start, VertexCounts& counts, std::ofstream& out, bool numeric) const;
     // The whole trail of the edge, one line per edge, then an empty line.
-    void printTrail(const OutEdgeIter& e, std::ofstream& out) const;
+    void printTrail(const OutEdgeIter& e, std::ostream& out) const;
     // The whole trail of the edge as one line of words (and "(id)" for non-words) on standard output.
     void printTrail(const OutEdgeIter& e) const;
 

@@ -33,7 +33,7 @@ void RepDataStruct::printTrailVertices(const OutEdgeIter& start, VertexCounts& c
     out << "\n";
 }
 
-void RepDataStruct::printTrail(const OutEdgeIter& start, std::ofstream& out) const {
+void RepDataStruct::printTrail(const OutEdgeIter& start, std::ostream& out) const {
     OutEdgeIter e = start;
     while (!trailMoveBackwards(e)) {}
     do {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <unordered_map>
 
 namespace tessel {
@@ -34,7 +35,8 @@ public:
     float meanLength = 0;
     std::unordered_map<int, int> uniquePathsByKey;
     std::unordered_map<int, double> flowByKey;
-    std::unordered_map<long, int> content;
+    // Ordered by member id, so that every walk over the members (sums, prints, the file) repeats.
+    std::map<long, int> content;
 };
 
 }  // namespace tessel

@@ -4,7 +4,7 @@
 
 #include "patterns/Bundle.h"
 
-#include <tnt/tnt_cmat.h>
+#include "util/TntMatrix.h"
 
 #include <iosfwd>
 #include <set>

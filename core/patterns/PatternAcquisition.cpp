@@ -114,7 +114,7 @@ template <class Visit>
 void walkLeaves(const PatternAcquisition& project, const tessel::EquivalenceClass* start, Visit visit) {
     if (!start) return;
     std::set<const tessel::EquivalenceClass*> seen{start};
-    std::vector<std::pair<const tessel::EquivalenceClass*, std::unordered_map<long, int>::const_iterator>> stack;
+    std::vector<std::pair<const tessel::EquivalenceClass*, std::map<long, int>::const_iterator>> stack;
     stack.emplace_back(start, start->content.begin());
     while (!stack.empty()) {
         auto& [c, it] = stack.back();

@@ -10,6 +10,11 @@
 #include "patterns/Patterns.h"
 #include "patterns/SElement.h"
 
+#include "util/TntMatrix.h"
+
+#include <ostream>
+#include <vector>
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -54,6 +59,119 @@ public:
     void getEquClassContent(const EquivalenceClass* c, std::set<long>& members) const;
     // The same with each leaf's content value; a leaf already in the map keeps its first value.
     void getEquClassContent(long classId, std::unordered_map<long, int>& members) const;
+
+    // ===================== The pattern acquisition engine (core/engine/) =====================
+    using Candidates = std::multimap<long, Pattern*>;
+    using Matrix = TNT::Matrix<long>;
+    using OccurrenceMap = std::unordered_map<long, long>;  // first edge id of an occurrence -> path hash
+    using SlotCounts = std::map<long, int>;                // member -> occurrences filling a slot
+
+    // The work record of one candidate during motif extraction (MotifExtraction.cpp).
+    struct PatternIStruct {
+        PatternIStruct(int width, std::map<std::uint64_t, SElement>* memory, int placeholderStart);
+        // The segment key of positions b..c (either order) of the sequence; slots count as fresh
+        // placeholders, so a segment with a slot never meets an earlier key.
+        std::uint64_t generateKey(const std::vector<long>& sequence, int b, int c);
+        // Records the sub-path b..c with its occurrence set in the segment memory and the cell table.
+        void push(int b, int c, const std::vector<long>& sequence, const std::set<long>& edgeIds);
+        // Drops the segment-memory entries used MAX_ELEMENTS_MEMORY times or fewer.
+        void clean();
+
+        int width;
+        std::unordered_map<long, SElement*> cells;  // c + b * width -> entry of the memory
+        std::vector<Bundle> bundles;
+        std::map<std::uint64_t, SElement>* segmentKeys;
+        int placeholder;
+    };
+
+    // --- Learning driver (Driver.cpp) ---
+    // Learns from the search path that starts at startEdgeId; true when a new pattern was stored.
+    bool process(std::ostream& log, std::ostream& trailLog);
+    // One window step: gathers the segments between the two vertex sets and extracts candidates.
+    void getCandidates(std::set<long>& startSet, std::set<long>& endSet, int distance, Patterns* local,
+                       Patterns* project, std::ostream& log);
+
+    // --- Significance statistics (Statistics.cpp) ---
+    // P(X <= k) for X ~ Binomial(n, p); the normal approximation once n * p > 5.
+    double binomCoef(int k, int n, double p) const;
+    double npbinom(int k, int n, double p) const;
+
+    // --- Candidate extraction along a search path (CandidateExtraction.cpp) ---
+    int getTrailsFamily(const Patterns* store, std::set<long>& startSet, std::set<long>& endSet, int distance,
+                        Matrix** generalized, Matrix** full, std::vector<long>** rowStartEdgeIds, std::ostream& log);
+    void buildTrailsMatrix(const std::vector<RepDataStruct::OutEdgeIter>& firstEdges, int distance, Matrix** generalized,
+                           Matrix** full, std::vector<long>** rowStartEdgeIds, std::ostream& log) const;
+    void lookForEquivalenceClasses(const Patterns* store, Matrix* generalized, std::ostream& log) const;
+    void extractPatterns(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds, Candidates& candidates,
+                         std::ostream& log);
+    bool isSimilar(int a, int b, const Matrix& m, std::vector<long>& rowPattern, std::ostream& log) const;
+    void deleteNonSigPatterns(Candidates& candidates, std::ostream& log) const;
+    double getSequenceLength(const Matrix& m, int row) const;
+
+    // --- Storing patterns, classes and indexing (Storing.cpp) ---
+    void extractEquClasses(const Patterns* store, Candidates& candidates, std::ostream& log);
+    void indexEquClasses(Patterns* local, std::ostream& log);
+    void indexClass(Patterns* store, const EquivalenceClass* c, int topId, std::ostream& log) const;
+    bool storePatterns(Patterns* local, Patterns* project, std::ostream& log);
+
+    // --- Motif extraction and significance (MotifExtraction.cpp) ---
+    bool extractMotifs(Patterns* local, std::ostream& log);
+    void calcPatternProperties(PatternIStruct& work, const Pattern* candidate, int edgeCount, std::ostream& log) const;
+    void getSequenceIndexProp(const Pattern* p, int position, std::set<long>& vertices, float& length,
+                              std::ostream& log) const;
+
+    // --- Pattern measures and unique paths (Measures.cpp) ---
+    int calcUniquePaths(const Pattern* p, std::ostream& log) const;
+    void patternsTracer(const Pattern* p, OccurrenceMap& occurrences, int position, std::ostream& log) const;
+    void equClassTracer(const EquivalenceClass* c, OccurrenceMap& occurrences, int position, std::ostream& log) const;
+    // One vertex set per element: a class's leaves, a word or pattern alone, a slot's class leaves.
+    void getPath(const Pattern* p, std::vector<std::set<long>>& path) const;
+    int getPatternCapacity(const Pattern* p, std::ostream& log) const;
+    int getEquClassCapacity(const EquivalenceClass* c, std::ostream& log) const;
+    double getPatternMeanLength(const Pattern* p, std::ostream& log) const;
+    double getPatternMeanLetterLength(const Pattern* p, std::ostream& log) const;
+    double getEquClassMeanLetterLength(const EquivalenceClass* c, std::ostream& log) const;
+    void calcEquClassProperties(EquivalenceClass* c, std::ostream& log) const;
+
+    // --- Motif analysis and class flow (MotifAnalysis.cpp) ---
+    void motifsAnalysis(Patterns* local, std::ostream& log);
+    bool analysisPattern(Patterns* local, Pattern* p, std::ostream& log);
+    double calcEquClassFlow(EquivalenceClass* c, const Pattern* p, int position, SlotCounts& counts,
+                            std::ostream& log) const;
+
+    // --- Rewiring existing patterns (RewiringOrder.cpp) ---
+    void rewireExistingPatterns(std::ostream& log);
+    bool fusePatterns(std::ostream& log);
+
+    // --- Parameter report (Parameters.cpp) ---
+    void printParameters(std::ostream& out) const;
+
+    // --- Pattern and sequence printing (Printing.cpp) ---
+    void printPattern(std::ostream& log, const Pattern* p) const;
+    void printPattern(const Pattern* p) const;  // console form
+    void printSequence(std::ostream& log, const Pattern* p) const;
+    void printT(std::ostream& log, const Pattern* p, int position) const;
+    void printSequence(const std::vector<long>& sequence, std::ostream& log) const;
+    void printSequence(const Pattern* p) const;  // console form
+    void printBundleHeader(std::ostream& log) const;
+    void printMatrix(std::ostream& log, const Matrix& m) const;
+    void printMatrix(std::ostream& log, const Matrix& m, const std::vector<long>& rowLabels) const;
+    void printPath(const Matrix& m, int row, std::ostream& log) const;
+    // An element as the reports write it: its word, else "P" or "E" and the id.
+    std::string elementText(long element) const;
+
+    // --- Reports (Reports.cpp) ---
+    void print(std::ostream& log);
+    void printPatterns(std::ostream& log, const std::multimap<long, Pattern*>& list);
+    void printPatternHeader(std::ostream& log) const;
+    void printPatternHeader2(std::ostream& log) const;
+    std::string translatedProfile(int code) const;
+    long file_t_size(std::ostream& log) const;
+    void printVertexPatterns(const Patterns* store) const;
+    void printForest(const Patterns* store) const;
+    void printSemanticGraph(const Patterns* store) const;
+    void structureValidator(std::ostream& log) const;
+    long double entropy(std::ostream& log) const;
 
     RepDataStruct* graph = nullptr;
     Patterns patterns;

@@ -6,7 +6,7 @@
 #include "patterns/EquivalenceClass.h"
 #include "patterns/Pattern.h"
 
-#include <tnt/tnt_cmat.h>
+#include "util/TntMatrix.h"
 
 #include <functional>
 #include <iosfwd>
@@ -47,7 +47,8 @@ public:
     std::multimap<long, Pattern*> byId;
     std::multimap<double, Pattern*, GreaterAsFloat> ranked;
     std::unordered_map<long, EquivalenceClass*> classes;
-    std::unordered_multimap<long, long> memberIndex;
+    // Ordered by member; the class ids of one member keep the order in which they were entered.
+    std::multimap<long, long> memberIndex;
     std::unordered_map<long, Pattern*> bySignature;
     std::set<TNT::Matrix<long>*> generalizedMatrices;
     std::set<TNT::Matrix<long>*> fullMatrices;

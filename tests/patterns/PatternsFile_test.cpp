@@ -122,7 +122,7 @@ TEST(PatternsFile, ReadsAShiftedFileWithItsLog) {
     ASSERT_EQ(p->equClasses.size(), 1u);
     EXPECT_EQ(p->equClasses[0], store.classes.at(120));
     // The class's member and the member entry still name the pattern, which now is 110.
-    EXPECT_EQ(p->equClasses[0]->content, (std::unordered_map<long, int>{{110, 1}}));
+    EXPECT_EQ(p->equClasses[0]->content, (std::map<long, int>{{110, 1}}));
     EXPECT_EQ(store.memberIndex.count(110), 1u);
     EXPECT_EQ(store.memberIndex.find(110)->second, 120);
     EXPECT_EQ(store.bySignature.at(99), p);
@@ -215,8 +215,8 @@ TEST(PatternsFile, MovesOnlyPatternAndClassIds) {
     EXPECT_EQ(back.byId.begin()->second->sequence, (std::vector<long>{49, 0, 57}));
     EXPECT_EQ(back.byId.rbegin()->second->sequence, (std::vector<long>{67, 0}));
     EXPECT_EQ(back.classes.at(68)->patternId, 67);
-    EXPECT_EQ(back.classes.at(68)->content, (std::unordered_map<long, int>{{3, 1}, {67, 1}}));
-    EXPECT_EQ(back.classes.at(78)->content, (std::unordered_map<long, int>{{68, 1}}));
+    EXPECT_EQ(back.classes.at(68)->content, (std::map<long, int>{{3, 1}, {67, 1}}));
+    EXPECT_EQ(back.classes.at(78)->content, (std::map<long, int>{{68, 1}}));
     std::multiset<std::pair<long, long>> members(back.memberIndex.begin(), back.memberIndex.end());
     EXPECT_EQ(members, (std::multiset<std::pair<long, long>>{{3, 68}, {67, 68}, {68, 78}}));
 }

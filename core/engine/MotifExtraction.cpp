@@ -1,0 +1,420 @@
+// Motif extraction: for every sub-path of a candidate, how many trail passages follow it; the
+// right- and left-moving continuation probabilities; significant drops of them; and the pairing
+// of a right drop with a left drop into a significant segment, which becomes a new candidate.
+#include "patterns/PatternAcquisition.h"
+
+#include "engine/EngineConstants.h"
+#include "engine/Signature.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <memory>
+
+namespace {
+
+using Pattern = PatternAcquisition::Pattern;
+using Bundle = PatternAcquisition::Bundle;
+
+// A probability of a sub-path whose shorter sub-path has no passage: there is nothing to continue,
+// so the probability is 0 rather than 0/0.
+double ratio(long count, long of) { return of == 0 ? 0.0 : static_cast<double>(count) / static_cast<double>(of); }
+
+struct RightDrop {
+    int start, previousEvent, last;
+};
+struct LeftDrop {
+    int end, last, previousEvent;
+};
+
+struct SegmentRecord {
+    Bundle bundle;
+    double ranking = 0;
+};
+
+template <class T>
+void dumpMatrix(const PatternAcquisition& pa, std::ostream& log, const char* title, const TNT::Matrix<T>& m,
+                const Pattern* p) {
+    log << title << std::endl;
+    for (int r = 0; r < m.num_rows(); ++r) {
+        pa.printT(log, p, r);
+        log << "\t";
+        for (int c = 0; c < m.num_cols(); ++c) log << m[r][c] << "\t";
+        log << std::endl;
+    }
+}
+
+}  // namespace
+
+PatternAcquisition::PatternIStruct::PatternIStruct(int w, std::map<std::uint64_t, SElement>* memory,
+                                                   int placeholderStart)
+    : width(w), cells(100), segmentKeys(memory), placeholder(placeholderStart) {}
+
+std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<long>& sequence, int b, int c) {
+    const int from = std::min(b, c);
+    const int to = std::min(std::max(b, c), from + static_cast<int>(tessel::kSignatureElements) - 1);
+    tessel::ElementHash h;
+    for (int k = from; k <= to; ++k) {
+        const long element = sequence[static_cast<std::size_t>(k)];
+        h.append(element == 0 ? ++placeholder : element);
+    }
+    return static_cast<std::uint64_t>(h.value());
+}
+
+void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<long>& sequence,
+                                              const std::set<long>& edgeIds) {
+    const std::uint64_t key = generateKey(sequence, b, c);
+    auto found = segmentKeys->find(key);
+    if (found != segmentKeys->end()) {
+        ++found->second.count;
+    } else {
+        SElement element;
+        element.firstCount = 1;
+        element.count = 1;
+        element.edgeIdSet = new std::set<long>(edgeIds);
+        found = segmentKeys->emplace(key, element).first;
+    }
+    cells[static_cast<long>(c) + static_cast<long>(b) * width] = &found->second;
+}
+
+void PatternAcquisition::PatternIStruct::clean() {
+    for (auto it = segmentKeys->begin(); it != segmentKeys->end();) {
+        if (it->second.count <= tessel::MAX_ELEMENTS_MEMORY) {
+            delete it->second.edgeIdSet;
+            it = segmentKeys->erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void PatternAcquisition::getSequenceIndexProp(const Pattern* p, int position, std::set<long>& vertices, float& length,
+                                              std::ostream& log) const {
+    const long element = p->sequence[static_cast<std::size_t>(position)];
+    const EquivalenceClass* c = nullptr;
+    if (element == 0) {
+        for (std::size_t k = 0; k < p->slotRefs.size(); ++k) {
+            if (p->slotRefs[k].second == static_cast<unsigned>(position)) {
+                if (k < p->equClasses.size()) c = p->equClasses[k];
+                break;
+            }
+        }
+        if (!c) {
+            log << "**ERROR: CANNOT FIND EQUIVALENCE CLASS OF PATTERN INDEX " << position << std::endl;
+            printSequence(log, p);
+        }
+    } else {
+        c = getEquClass(element);
+    }
+    if (c) {
+        getEquClassContent(c, vertices);
+        length += c->meanLength;
+        return;
+    }
+    vertices.insert(element);
+    if (const Pattern* inner = getPattern(static_cast<int>(element))) {
+        length += inner->length;
+    } else if (element != graph->word2id("*") && element != graph->word2id(".")) {
+        length += 1;
+    }
+}
+
+void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Pattern* candidate, int edgeCount,
+                                               std::ostream& log) const {
+    const std::vector<long>& sequence = candidate->sequence;
+    const int n = static_cast<int>(sequence.size());
+    if (n == 0) return;
+    TNT::Matrix<int> C(n, n, 1);
+    TNT::Matrix<double> M(n, n, 1.0);
+    TNT::Matrix<int> N(n, n, 1);
+    TNT::Matrix<double> S(n, n, 1.0);
+
+    const std::set<long> none;
+    auto cellSet = [&](int b, int c) -> const std::set<long>& {
+        const auto found = work.cells.find(static_cast<long>(c) + static_cast<long>(b) * work.width);
+        if (found == work.cells.end() || !found->second->edgeIdSet) return none;
+        return *found->second->edgeIdSet;
+    };
+
+    // 1. Counting, diagonal by diagonal.
+    for (int d = 0; d < n; ++d) {
+        for (int j = 0; j + d < n; ++j) {
+            const int i = j + d;
+            if (d == 0) {
+                std::set<long> vertices;
+                float length = 0;
+                getSequenceIndexProp(candidate, j, vertices, length, log);
+                const std::uint64_t key = work.generateKey(sequence, j, j);
+                const std::set<long>* occurrences;
+                std::set<long> computed;
+                auto known = work.segmentKeys->find(key);
+                if (known != work.segmentKeys->end()) {
+                    ++known->second.count;
+                    work.cells[static_cast<long>(j) + static_cast<long>(j) * work.width] = &known->second;
+                    occurrences = known->second.edgeIdSet;
+                } else {
+                    graph->getSetOfOutEdgesIds(vertices, computed);
+                    work.push(j, j, sequence, computed);
+                    occurrences = &computed;
+                }
+                const int size = static_cast<int>(occurrences->size());
+                C[j][j] = size;
+                M[j][j] = ratio(size, edgeCount);
+                N[j][j] = graph->numOfDiffNodes(occurrences, 0);
+                continue;
+            }
+            const std::set<long>& shorterLeft = cellSet(j, i - 1);    // j .. i-1
+            const std::set<long>& shorterRight = cellSet(j + 1, i);   // j+1 .. i
+            const std::uint64_t key = work.generateKey(sequence, i, j);
+            const std::set<long>* occurrences = nullptr;
+            std::set<long> computed;
+            auto known = work.segmentKeys->find(key);
+            if (known != work.segmentKeys->end()) {
+                ++known->second.count;
+                work.cells[static_cast<long>(j) + static_cast<long>(i) * work.width] = &known->second;
+                work.cells[static_cast<long>(i) + static_cast<long>(j) * work.width] = &known->second;
+                occurrences = known->second.edgeIdSet;
+            } else if (!shorterLeft.empty() || !shorterRight.empty()) {
+                graph->intersectOutEdges(&shorterLeft, &shorterRight, &computed, 1);
+                work.push(i, j, sequence, computed);
+                work.push(j, i, sequence, computed);
+                occurrences = &computed;
+            }
+            if (!occurrences) continue;
+            const int size = static_cast<int>(occurrences->size());
+            C[i][j] = C[j][i] = size;
+            M[i][j] = ratio(size, C[i - 1][j]);
+            M[j][i] = ratio(size, C[j + 1][i]);
+            N[i][j] = N[j][i] = graph->numOfDiffNodes(occurrences, i);
+        }
+    }
+
+    // 2.
+    work.clean();
+    log << std::setprecision(2);
+
+    // 3. Right significance.
+    int singles = 0;
+    for (int j = 0; j < n; ++j) {
+        for (int i = j + 1; i < n; ++i) {
+            S[i][j] = binomCoef(C[i][j], C[i - 1][j], eta * M[i - 1][j]);
+            if (C[i][j] == 1) ++singles;
+            if (boundaryMode == 1 && i == n - 1 && C[i][j] > tessel::MIN_SIGNIFICANT_ROWS &&
+                n != tessel::MAX_SEQUENCE_LENGTH)
+                S[i][j] = 0;
+        }
+    }
+    // 4. Left significance.
+    for (int i = n - 1; i >= 0; --i) {
+        for (int j = i - 1; j >= 0; --j) {
+            S[j][i] = binomCoef(C[j][i], C[j + 1][i], eta * M[j + 1][i]);
+            if (C[j][i] == 1) ++singles;
+            if (boundaryMode == 1 && j == 0 && C[0][i] > tessel::MIN_SIGNIFICANT_ROWS) S[0][i] = 0;
+        }
+    }
+
+    // 5. Diagnostic dumps.
+    if (verbosity == 1) {
+        dumpMatrix(*this, log, "Path-Matrix: ", M, candidate);
+        log << "Average Weidth=" << (n - singles / n) * 0.5 << std::endl;
+        dumpMatrix(*this, log, "Significance-Matrix: ", S, candidate);
+        dumpMatrix(*this, log, "random_alpha-Matrix: ", N, candidate);
+        dumpMatrix(*this, log, "Path-num Matrix: ", C, candidate);
+    }
+
+    // 6. Right drops: best only changes at an event, so it is a running minimum from M[i][i].
+    std::multimap<int, RightDrop> rightDrops;
+    for (int i = 0; i + 1 < n; ++i) {
+        double best = M[i][i];
+        int previousEvent = i;
+        int last = i;
+        for (int r = i; r < n; ++r) {
+            if (C[r][i] <= 0) continue;
+            if (M[r][i] < best || r == n - 1) {
+                best = M[r][i];
+                if (static_cast<double>(r - i) >= minPatternLength) {
+                    rightDrops.emplace(i, RightDrop{i, previousEvent, last});
+                    if (verbosity != 0) log << "RIGHT* " << i << " " << previousEvent << " " << last << std::endl;
+                }
+                previousEvent = r;
+            }
+            last = r;
+        }
+    }
+    // 7. Left drops, mirrored.
+    std::multimap<int, LeftDrop> leftDrops;
+    for (int i = n - 1; i >= 1; --i) {
+        double best = M[i][i];
+        int previousEvent = i;
+        int last = i;
+        for (int r = i; r >= 0; --r) {
+            if (C[r][i] <= 0) continue;
+            if (M[r][i] < best || r == 0) {
+                best = M[r][i];
+                if (static_cast<double>(i - r) >= minPatternLength) {
+                    leftDrops.emplace(i, LeftDrop{i, last, previousEvent});
+                    if (verbosity != 0) log << "LEFT* " << i << " " << last << " " << previousEvent << std::endl;
+                }
+                previousEvent = r;
+            }
+            last = r;
+        }
+    }
+    if (verbosity != 0) {
+        for (const auto& [column, R] : rightDrops)
+            log << "RIGHT " << R.start << " " << R.previousEvent << " " << R.last << " : "
+                << S[R.last + 1 < n ? R.last + 1 : R.last][R.start] << std::endl;
+        for (const auto& [column, L] : leftDrops)
+            log << "LEFT " << L.end << " " << L.last << " " << L.previousEvent << " : "
+                << S[L.last > 0 ? L.last - 1 : 0][L.end] << std::endl;
+    }
+
+    // 8. Pairing.
+    const long beginWord = graph->word2id("*");
+    const long endWord = graph->word2id(".");
+    std::map<long, SegmentRecord> accepted;
+    std::map<long, SegmentRecord> rejected;
+    for (const auto& [rightColumn, R] : rightDrops) {
+        for (const auto& [leftColumn, L] : leftDrops) {
+            const double a = S[R.previousEvent + 1][R.start];
+            const double d = S[L.last - 1][L.end];
+            int begin;
+            double pl;
+            if (d <= a) {
+                begin = L.last;
+                pl = d;
+            } else {
+                begin = R.previousEvent;
+                pl = a;
+            }
+            const double b = S[R.last + 1][R.start];
+            const double c = S[L.previousEvent - 1][L.end];
+            int end;
+            double pr;
+            if (c <= b) {
+                end = L.previousEvent;
+                pr = c;
+            } else {
+                end = R.last;
+                pr = b;
+            }
+            if (pl == 1.0 || pr == 1.0) continue;
+            if (std::min(R.last, L.previousEvent) - std::max(R.previousEvent, L.last) <= 0) continue;
+            if (begin < R.start || end > L.end) continue;
+            if (sequence[static_cast<std::size_t>(begin)] == beginWord) ++begin;
+            if (sequence[static_cast<std::size_t>(end)] == endWord) --end;
+
+            std::vector<long> elements;
+            bool emptyWord = false;
+            for (int k = begin; k <= end; ++k) {
+                const long element = sequence[static_cast<std::size_t>(k)];
+                elements.push_back(element);
+                if (graph->id2word(element).empty()) emptyWord = true;
+            }
+            if (skipEmptyWords == 1 && emptyWord) continue;
+
+            const double sig = 1 - (pl + pr) / 2;
+            const long key = begin + 1000L * end;
+            const bool reject = static_cast<double>(end - begin) < minPatternLength || sig < minSignificance ||
+                                C[end][R.start] < tessel::MIN_SIGNIFICANT_ROWS ||
+                                C[begin][L.end] < tessel::MIN_SIGNIFICANT_ROWS;
+            std::map<long, SegmentRecord>& list = reject ? rejected : accepted;
+            auto found = list.find(key);
+            if (found != list.end()) {
+                if (sig > found->second.ranking) found->second.ranking = sig;
+                continue;
+            }
+            if (reject && sig < 0.1) continue;
+            SegmentRecord record;
+            record.ranking = sig;
+            Bundle& bundle = record.bundle;
+            bundle.pValue = sig;
+            bundle.rightEnd = end;
+            bundle.leftEnd = begin;
+            bundle.paths = C[end][begin];
+            bundle.probLeft = M[end][R.start];
+            bundle.probRight = M[begin][L.end];
+            bundle.sigLeft = 1 - pr;
+            bundle.sigRight = 1 - pl;
+            bundle.segment = std::move(elements);
+            list.emplace(key, std::move(record));
+            if (!reject && verbosity != 0) log << "CANDIDATE: " << end << " " << begin << std::endl;
+        }
+    }
+
+    // 9. Accepted segments by descending ranking, ties by ascending key.
+    std::vector<const SegmentRecord*> order;
+    for (const auto& entry : accepted) order.push_back(&entry.second);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const SegmentRecord* x, const SegmentRecord* y) { return x->ranking > y->ranking; });
+    for (const SegmentRecord* record : order) work.bundles.push_back(record->bundle);
+    if (verbosity != 0) {
+        log << "candidate list size=" << accepted.size() << std::endl;
+        log << "REJECTED LIST" << std::endl;
+        printBundleHeader(log);
+        for (const auto& [key, record] : rejected) {
+            const Bundle& r = record.bundle;
+            log << "REJECTED:\t" << r.pValue << "\t" << r.sigLeft << "\t" << r.sigRight << "\t" << r.paths << "\t"
+                << r.rightEnd - r.leftEnd << "\t" << r.probLeft << "\t" << r.probRight << "\t";
+            printSequence(r.segment, log);
+            log << std::endl;
+        }
+    }
+}
+
+bool PatternAcquisition::extractMotifs(Patterns* local, std::ostream& log) {
+    const int edgeCount = static_cast<int>(graph->numEdges());
+    Candidates motifs;
+    try {
+        for (const auto& entry : local->byId) {
+            const Pattern* candidate = entry.second;
+            PatternIStruct work(static_cast<int>(candidate->sequence.size()), &segmentKeys,
+                                graph->uniqueId + MAX_VERTICES);
+            calcPatternProperties(work, candidate, edgeCount, log);
+            for (const Bundle& bundle : work.bundles) {
+                if (bundle.paths <= 2) continue;
+                const auto first = candidate->sequence.begin() + bundle.leftEnd;
+                const auto last = candidate->sequence.begin() + bundle.rightEnd + 1;
+                std::vector<long> sequence(first, last);
+                const long signature = tessel::signatureOf(sequence);
+                auto motif = std::make_unique<Pattern>(0, signature, sequence);
+                std::vector<Pattern::SlotRef> slotRefs;
+                for (std::size_t k = 0; k < candidate->slotRefs.size(); ++k) {
+                    const unsigned position = candidate->slotRefs[k].second;
+                    if (position < static_cast<unsigned>(bundle.leftEnd) || position > static_cast<unsigned>(bundle.rightEnd))
+                        continue;
+                    slotRefs.emplace_back(signature, position - static_cast<unsigned>(bundle.leftEnd));
+                    auto c = std::make_unique<EquivalenceClass>();
+                    c->hierarchyLevel = 1;
+                    c->patternId = motif->id;
+                    if (k < candidate->equClasses.size() && candidate->equClasses[k]) {
+                        const EquivalenceClass* from = candidate->equClasses[k];
+                        c->slotKey = from->slotKey;
+                        c->sequenceLoc = from->sequenceLoc;
+                        c->content = from->content;
+                    }
+                    calcEquClassProperties(c.get(), log);
+                    motif->equClasses.push_back(c.release());
+                    log << slotRefs.back().first << " " << slotRefs.back().second << std::endl;
+                }
+                motif->slotRefs = std::move(slotRefs);
+                motif->startEdgeIds = candidate->startEdgeIds;
+                motif->bundle = bundle;
+                motif->window = {0, static_cast<int>(motif->sequence.size())};
+                int level = 0;
+                for (long element : motif->sequence) level = std::max(level, getHierarchyLevel(static_cast<int>(element)));
+                motif->hierarchyLevel = 1 + level;
+                motif->length = static_cast<float>(getPatternMeanLength(motif.get(), log));
+                motif->significance = static_cast<float>(bundle.pValue);
+                motifs.emplace(0, motif.release());
+            }
+            work.clean();
+        }
+    } catch (...) {
+        for (auto& entry : motifs) delete entry.second;
+        throw;
+    }
+    for (auto& entry : local->byId) delete entry.second;
+    local->byId.clear();
+    local->byId.insert(motifs.begin(), motifs.end());
+    return !local->byId.empty();
+}

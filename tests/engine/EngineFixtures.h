@@ -1,0 +1,85 @@
+// A small project opened for the engine's tests: a lexicon, a graph of given trails and, if asked
+// for, a pattern store, written into a temporary directory that stays the working directory while
+// the project is open (the engine names its files relative to it).
+#pragma once
+
+#include "../patterns/StoreFixtures.h"
+#include "TempDir.h"
+
+#include "patterns/PatternAcquisition.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace engine_fixtures {
+
+// Index file text: "<EOL> 0", then the words with ids 1, 2, ... in order.
+inline std::string lexiconText(const std::vector<std::string>& words) {
+    std::ostringstream out;
+    out << "<EOL> 0\n";
+    for (std::size_t i = 0; i < words.size(); ++i) out << words[i] << ' ' << i + 1 << '\n';
+    return out.str();
+}
+
+// Graph file text: trail t (from 1) over the given vertices, its edges numbered t * 1000 + k and
+// its last edge entering vertex 0.
+inline std::string graphText(std::size_t wordCount, const std::vector<std::vector<long>>& trails) {
+    std::ostringstream out;
+    out << "n " << wordCount << "\nm 0\ns 1\nt 1\n";
+    for (std::size_t t = 0; t < trails.size(); ++t) {
+        const std::vector<long>& v = trails[t];
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            const long target = k + 1 < v.size() ? v[k + 1] : 0;
+            out << "a " << v[k] << '\t' << target << '\t' << (t + 1) * 1000 + k << '\n';
+        }
+    }
+    return out.str();
+}
+
+class TestProject {
+public:
+    using FillStore = std::function<void(tessel::Patterns&)>;
+
+    // fillStore, when given, makes the store that is written as patterns.dat before opening.
+    TestProject(const std::vector<std::string>& words, const std::vector<std::vector<long>>& trails,
+                const FillStore& fillStore = {})
+        : in_(dir_.path()) {
+        dir_.write("p.idx", lexiconText(words));
+        dir_.write("graph.dat", graphText(words.size(), trails));
+        if (fillStore) store_fixtures::writeStore(fillStore);
+        testing::internal::CaptureStdout();
+        try {
+            project_ = std::make_unique<PatternAcquisition>("p.idx", "", "p");
+        } catch (...) {
+            testing::internal::GetCapturedStdout();
+            throw;
+        }
+        openOutput_ = testing::internal::GetCapturedStdout();
+    }
+    ~TestProject() {
+        testing::internal::CaptureStdout();
+        project_.reset();
+        testing::internal::GetCapturedStdout();
+    }
+    TestProject(const TestProject&) = delete;
+    TestProject& operator=(const TestProject&) = delete;
+
+    PatternAcquisition& operator*() { return *project_; }
+    PatternAcquisition* operator->() { return project_.get(); }
+    const testing_support::TempDir& dir() const { return dir_; }
+    // What opening the project printed.
+    const std::string& openOutput() const { return openOutput_; }
+
+private:
+    testing_support::TempDir dir_;
+    store_fixtures::InDirectory in_;
+    std::unique_ptr<PatternAcquisition> project_;
+    std::string openOutput_;
+};
+
+}  // namespace engine_fixtures
