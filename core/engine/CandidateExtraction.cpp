@@ -5,6 +5,7 @@
 #include "patterns/PatternAcquisition.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SearchCache.h"
 #include "engine/Signature.h"
 
 #include <map>
@@ -23,12 +24,16 @@ long baseOf(long edgeId) { return edgeId - edgeId % tessel::MAX_SEQUENCE_LENGTH;
 int PatternAcquisition::getTrailsFamily(const Patterns*, std::set<long>& startSet, std::set<long>& endSet,
                                         int distance, Matrix** generalized, Matrix** full,
                                         std::vector<long>** rowStartEdgeIds, std::ostream& log) {
-    std::set<long> startEdges;
-    std::set<long> endEdges;
-    graph->getSetOfOutEdgesIds(startSet, startEdges);
-    graph->getSetOfOutEdgesIds(endSet, endEdges);
+    const tessel::EdgeIds& startEdges = search().outEdges(startSet);
+    const tessel::EdgeIds& endEdges = search().outEdges(endSet);
+    tessel::EdgeIds paired;
+    tessel::SearchCache::pairedFirst(startEdges, endEdges, distance, paired);
     std::vector<RepDataStruct::OutEdgeIter> firstEdges;
-    graph->intersectOutEdges(startEdges, endEdges, firstEdges, distance);
+    firstEdges.reserve(paired.size());
+    for (long id : paired) {
+        RepDataStruct::OutEdgeIter e;
+        if (graph->eid2edgeIter(id, e)) firstEdges.push_back(e);
+    }
     buildTrailsMatrix(firstEdges, distance, generalized, full, rowStartEdgeIds, log);
     return 1;
 }

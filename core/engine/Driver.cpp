@@ -5,6 +5,7 @@
 #include "patterns/PatternAcquisition.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SearchCache.h"
 
 #include <iostream>
 #include <memory>
@@ -39,6 +40,7 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
 
 bool PatternAcquisition::process(std::ostream& log, std::ostream& trailLog) {
     Patterns local;
+    search().trim();
     log << "Start new search-path : " << mytime() << std::endl;
 
     RepDataStruct::OutEdgeIter start;

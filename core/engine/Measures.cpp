@@ -2,6 +2,8 @@
 // derived fields of a class), the path of a pattern as vertex sets, and its unique paths.
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/SearchCache.h"
+
 #include "engine/Signature.h"
 
 #include <cstdint>
@@ -192,12 +194,10 @@ void PatternAcquisition::getPath(const Pattern* p, std::vector<std::set<long>>& 
     });
 }
 
-int PatternAcquisition::calcUniquePaths(const Pattern* p, std::ostream& log) const {
+int PatternAcquisition::calcUniquePaths(const Pattern* p, std::ostream&) const {
     std::vector<std::set<long>> vertexSets;
     getPath(p, vertexSets);
-    std::vector<long> occurrences;
-    std::set<int> indices;
-    graph->findPattern(vertexSets, occurrences, indices, log);
+    const tessel::EdgeIds& occurrences = search().occurrences(vertexSets);
     if (occurrences.empty()) return 0;
     OccurrenceMap map;
     for (long first : occurrences) map.emplace(first, occurrenceHash(*graph, first, p->sequence.size()));

@@ -3,6 +3,8 @@
 // flow), decide whether the class stays, shrinks to what was seen, or the pattern is rejected.
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/SearchCache.h"
+
 #include <memory>
 #include <unordered_set>
 
@@ -116,9 +118,7 @@ double PatternAcquisition::calcEquClassFlow(EquivalenceClass* c, const Pattern* 
                                             std::ostream& log) const {
     std::vector<std::set<long>> vertexSets;
     getPath(p, vertexSets);
-    std::vector<long> occurrences;
-    std::set<int> indices;
-    graph->findPattern(vertexSets, occurrences, indices, log);
+    const tessel::EdgeIds& occurrences = search().occurrences(vertexSets);
     for (long first : occurrences) {
         RepDataStruct::OutEdgeIter e;
         if (!graph->eid2edgeIter(first + position, e)) continue;

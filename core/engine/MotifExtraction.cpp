@@ -4,6 +4,7 @@
 #include "patterns/PatternAcquisition.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SearchCache.h"
 #include "engine/Signature.h"
 
 #include <algorithm>
@@ -61,7 +62,7 @@ std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<
 }
 
 void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<long>& sequence,
-                                              const std::set<long>& edgeIds) {
+                                              const std::vector<long>& edgeIds) {
     const std::uint64_t key = generateKey(sequence, b, c);
     auto found = segmentKeys->find(key);
     if (found != segmentKeys->end()) {
@@ -70,7 +71,7 @@ void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<lo
         SElement element;
         element.firstCount = 1;
         element.count = 1;
-        element.edgeIdSet = new std::set<long>(edgeIds);
+        element.edgeIdSet = new std::vector<long>(edgeIds);
         found = segmentKeys->emplace(key, element).first;
     }
     cells[static_cast<long>(c) + static_cast<long>(b) * width] = &found->second;
@@ -128,11 +129,17 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
     TNT::Matrix<int> N(n, n, 1);
     TNT::Matrix<double> S(n, n, 1.0);
 
-    const std::set<long> none;
-    auto cellSet = [&](int b, int c) -> const std::set<long>& {
+    const std::vector<long> none;
+    auto cellSet = [&](int b, int c) -> const std::vector<long>& {
         const auto found = work.cells.find(static_cast<long>(c) + static_cast<long>(b) * work.width);
         if (found == work.cells.end() || !found->second->edgeIdSet) return none;
         return *found->second->edgeIdSet;
+    };
+    // The number of distinct vertices reached from the occurrences; it only feeds the dump.
+    const bool dump = verbosity == 1;
+    auto distinctReached = [&](const std::vector<long>& ids, int steps) {
+        const std::set<long> asSet(ids.begin(), ids.end());
+        return graph->numOfDiffNodes(&asSet, steps);
     };
 
     // 1. Counting, diagonal by diagonal.
@@ -144,29 +151,28 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 float length = 0;
                 getSequenceIndexProp(candidate, j, vertices, length, log);
                 const std::uint64_t key = work.generateKey(sequence, j, j);
-                const std::set<long>* occurrences;
-                std::set<long> computed;
+                const std::vector<long>* occurrences;
                 auto known = work.segmentKeys->find(key);
                 if (known != work.segmentKeys->end()) {
                     ++known->second.count;
                     work.cells[static_cast<long>(j) + static_cast<long>(j) * work.width] = &known->second;
                     occurrences = known->second.edgeIdSet;
                 } else {
-                    graph->getSetOfOutEdgesIds(vertices, computed);
+                    const tessel::EdgeIds& computed = search().outEdges(vertices);
                     work.push(j, j, sequence, computed);
                     occurrences = &computed;
                 }
                 const int size = static_cast<int>(occurrences->size());
                 C[j][j] = size;
                 M[j][j] = ratio(size, edgeCount);
-                N[j][j] = graph->numOfDiffNodes(occurrences, 0);
+                if (dump) N[j][j] = distinctReached(*occurrences, 0);
                 continue;
             }
-            const std::set<long>& shorterLeft = cellSet(j, i - 1);    // j .. i-1
-            const std::set<long>& shorterRight = cellSet(j + 1, i);   // j+1 .. i
+            const std::vector<long>& shorterLeft = cellSet(j, i - 1);   // j .. i-1
+            const std::vector<long>& shorterRight = cellSet(j + 1, i);  // j+1 .. i
             const std::uint64_t key = work.generateKey(sequence, i, j);
-            const std::set<long>* occurrences = nullptr;
-            std::set<long> computed;
+            const std::vector<long>* occurrences = nullptr;
+            std::vector<long> computed;
             auto known = work.segmentKeys->find(key);
             if (known != work.segmentKeys->end()) {
                 ++known->second.count;
@@ -174,7 +180,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 work.cells[static_cast<long>(i) + static_cast<long>(j) * work.width] = &known->second;
                 occurrences = known->second.edgeIdSet;
             } else if (!shorterLeft.empty() || !shorterRight.empty()) {
-                graph->intersectOutEdges(&shorterLeft, &shorterRight, &computed, 1);
+                tessel::SearchCache::pairedFirst(shorterLeft, shorterRight, 1, computed);
                 work.push(i, j, sequence, computed);
                 work.push(j, i, sequence, computed);
                 occurrences = &computed;
@@ -184,7 +190,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             C[i][j] = C[j][i] = size;
             M[i][j] = ratio(size, C[i - 1][j]);
             M[j][i] = ratio(size, C[j + 1][i]);
-            N[i][j] = N[j][i] = graph->numOfDiffNodes(occurrences, i);
+            if (dump) N[i][j] = N[j][i] = distinctReached(*occurrences, i);
         }
     }
 
@@ -362,7 +368,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
 }
 
 bool PatternAcquisition::extractMotifs(Patterns* local, std::ostream& log) {
-    const int edgeCount = static_cast<int>(graph->numEdges());
+    const int edgeCount = static_cast<int>(search().edgeCount());
     Candidates motifs;
     try {
         for (const auto& entry : local->byId) {

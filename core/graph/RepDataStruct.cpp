@@ -107,6 +107,10 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     if (!in.open()) throw FatalError("Error: The graph file " + file + " cannot be opened", FatalError::Stream::Out);
 
     numberVertices();
+    // Edges are about to be added: nothing cached of the out-edges holds any more.
+    outEdgeCache.clear();
+    outEdgeIdCache_.clear();
+    ++generation_;
 
     // The index is prepared while reading only when it can cover every edge of the graph.
     loadedIndexValid_ = loadedIndexValid_ || numEdges() == 0;

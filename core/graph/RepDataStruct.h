@@ -114,6 +114,16 @@ public:
     // has an empty range and no out-edges.
     void getOutEdges(long vertexId, OutEdgeRange& range);
     int getNumOfOutEdges(long vertexId);
+    // The ids of the vertex's out-edges, ascending and each once, cached with its out-edge range.
+    const std::vector<long>& outEdgeIds(long vertexId);
+    // Drops what the caches hold of a vertex whose out-edges changed; every such change counts
+    // as a new generation of the graph, so that caches built on its edges know to start again.
+    void forgetVertex(long vertexId) {
+        outEdgeCache.erase(vertexId);
+        outEdgeIdCache_.erase(vertexId);
+        ++generation_;
+    }
+    long generation() const { return generation_; }
     // Inserts the ids of all out-edges of the vertices; returns how many edges were visited.
     long getSetOfOutEdgesIds(const std::set<long>& vertices, std::set<long>& edgeIds);
     long getSetOfOutEdgesIds(int vertexId, std::set<long>& edgeIds);
@@ -223,6 +233,8 @@ private:
     // vertex first, then list order); indexTrails adopts it when the graph still has the edge
     // count it had after loading, instead of walking every out-edge list again.
     tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
+    std::unordered_map<long, std::vector<long>> outEdgeIdCache_;
+    long generation_ = 0;
     int uniqueIdAfterLoad_ = 0;
     int highestTargetRead_ = 0;
     bool loadedIndexValid_ = false;

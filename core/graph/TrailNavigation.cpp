@@ -59,6 +59,18 @@ int RepDataStruct::getNumOfOutEdges(long vertexId) {
     return outEdgeCache.find(vertexId)->second.second;
 }
 
+const std::vector<long>& RepDataStruct::outEdgeIds(long vertexId) {
+    auto cached = outEdgeIdCache_.find(vertexId);
+    if (cached != outEdgeIdCache_.end()) return cached->second;
+    std::vector<long> ids;
+    OutEdgeRange range;
+    getOutEdges(vertexId, range);
+    for (OutEdgeIter e = range.first; e != range.second; ++e) ids.push_back(getEdgeId(e));
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return outEdgeIdCache_.emplace(vertexId, std::move(ids)).first->second;
+}
+
 void RepDataStruct::collectOutEdgeIds(const std::set<long>& vertices, std::set<long>& edgeIds, long& visited) {
     std::vector<long> ids;
     for (long v : vertices) {

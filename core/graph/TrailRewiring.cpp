@@ -45,7 +45,7 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
     const OutEdgeIter* indexed = edgeIndex.find(oldId);
     if (!indexed) return;
     const OutEdgeIter e = *indexed;  // a copy: inserting may move the table
-    outEdgeCache.erase(getEdgeSourceVertexId(e));
+    forgetVertex(getEdgeSourceVertexId(e));
     // The edge count stays, but the prepared index no longer matches the labels.
     loadedIndexValid_ = false;
     loadedIndex_.clear();
@@ -58,7 +58,7 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
 
 void RepDataStruct::replaceEdgeProperties(long oldId, long newId, const OutEdgeIter& edge) {
     if (const OutEdgeIter* indexed = edgeIndex.find(oldId)) {
-        outEdgeCache.erase(getEdgeSourceVertexId(*indexed));
+        forgetVertex(getEdgeSourceVertexId(*indexed));
         edgeIndex.erase(oldId);
     }
     edgeIndex.insert(newId, edge);
@@ -67,7 +67,7 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId, const OutEdgeI
 void RepDataStruct::removeEdgeProperties(long id) {
     const OutEdgeIter* indexed = edgeIndex.find(id);
     if (!indexed) return;
-    outEdgeCache.erase(getEdgeSourceVertexId(*indexed));
+    forgetVertex(getEdgeSourceVertexId(*indexed));
     edgeIndex.erase(id);
 }
 
@@ -96,7 +96,7 @@ void RepDataStruct::rewiredPattern(long patternVertex, const std::vector<long>& 
         }
         if (!isVertexId(element)) continue;
         boost::add_edge(vertexTable[static_cast<std::size_t>(element)], pattern, -static_cast<long>(j), graph);
-        outEdgeCache.erase(element);
+        forgetVertex(element);
     }
 }
 
@@ -172,7 +172,7 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
         tracer.pathVertices.push_back(getEdgeSourceVertexId(last));
         removeEdgeProperties(lastId);
         boost::remove_edge(last, graph);
-        outEdgeCache.erase(patternId);
+        forgetVertex(patternId);
 
         traced->second = pathHash(tracer.pathVertices);
         replaceEdgeProperties(lastId, newId, out);

@@ -1,5 +1,6 @@
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/SearchCache.h"
 #include "util/FatalError.h"
 
 #include <algorithm>
@@ -77,6 +78,11 @@ void PatternAcquisition::serialize(int threshold, int offset, const std::string&
     log << "Serialize patterns" << '\n';
     patterns.serialize(threshold, offset, name, path, log);
     log.close();
+}
+
+tessel::SearchCache& PatternAcquisition::search() const {
+    if (!searchCache_) searchCache_ = std::make_unique<tessel::SearchCache>(*graph);
+    return *searchCache_;
 }
 
 std::string PatternAcquisition::mytime() const {

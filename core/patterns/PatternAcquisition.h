@@ -17,9 +17,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <unordered_map>
+
+namespace tessel {
+class SearchCache;
+}
 
 class PatternAcquisition {
 public:
@@ -73,7 +78,7 @@ public:
         // placeholders, so a segment with a slot never meets an earlier key.
         std::uint64_t generateKey(const std::vector<long>& sequence, int b, int c);
         // Records the sub-path b..c with its occurrence set in the segment memory and the cell table.
-        void push(int b, int c, const std::vector<long>& sequence, const std::set<long>& edgeIds);
+        void push(int b, int c, const std::vector<long>& sequence, const std::vector<long>& edgeIds);
         // Drops the segment-memory entries used MAX_ELEMENTS_MEMORY times or fewer.
         void clean();
 
@@ -195,4 +200,9 @@ public:
     std::string projectName;
     int initialSize = 0;
     int maxIterationsPerPath = 0;
+
+private:
+    // Answers of the whole-graph searches that learning repeats (engine/SearchCache.h).
+    tessel::SearchCache& search() const;
+    mutable std::unique_ptr<tessel::SearchCache> searchCache_;
 };

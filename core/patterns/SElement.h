@@ -2,14 +2,14 @@
 // with its first push. The set is owned by whoever clears the memory, not by the element.
 #pragma once
 
-#include <set>
+#include <vector>
 
 namespace tessel {
 
 struct SElement {
     int firstCount = 1;
     int count = 1;
-    std::set<long>* edgeIdSet = nullptr;
+    std::vector<long>* edgeIdSet = nullptr;  // ascending, each id once
 };
 
 }  // namespace tessel
