@@ -38,7 +38,7 @@ void fill(tessel::Patterns& store, long patterns, int members) {
         p->flow = 0.5f;
         p->uniquePaths = 20;
         p->bundle.pValue = 0.999;
-        for (int row = 0; row < 12; ++row) p->matrixRows.insert(row * 3);
+        for (int row = 0; row < 12; ++row) p->matrixRows.push_back(row * 3);
         auto* c = new tessel::EquivalenceClass();
         c->id = id + 1;
         c->patternId = id;

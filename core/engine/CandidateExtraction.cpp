@@ -8,6 +8,8 @@
 #include "engine/SearchCache.h"
 #include "engine/Signature.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -19,61 +21,135 @@ constexpr std::size_t kMinSupportingRows = 0;
 
 long baseOf(long edgeId) { return edgeId - edgeId % tessel::MAX_SEQUENCE_LENGTH; }
 
+// Tells which values of a column were met before, vertex ids by a stamp per vertex.
+class DistinctValues {
+public:
+    void next() {
+        ++stamp_;
+        others_.clear();
+    }
+    // True the first time a value is met since next().
+    bool first(long v) {
+        if (v >= 0 && v < MAX_VERTICES) {
+            if (stamps_.empty()) stamps_.assign(static_cast<std::size_t>(MAX_VERTICES), 0);
+            unsigned& seen = stamps_[static_cast<std::size_t>(v)];
+            if (seen == stamp_) return false;
+            seen = stamp_;
+            return true;
+        }
+        return others_.insert(v).second;
+    }
+
+private:
+    std::vector<unsigned> stamps_;
+    unsigned stamp_ = 0;
+    std::set<long> others_;
+};
+
+// The rows of a matrix grouped by their values with one column left out (or none), so that the
+// rows that spell a row pattern are found without reading every row. Groups are made per left-out
+// column when first asked for; a group lists its rows in row order.
+class RowGroups {
+public:
+    explicit RowGroups(const TNT::Matrix<long>& m) : m_(m) {}
+
+    // Rows whose cells may equal the pattern in every column but the left-out one (a superset of
+    // the rows that do: equal hashes are not checked here).
+    const std::vector<int>& rowsLike(const std::vector<long>& pattern, int leftOut) {
+        auto& groups = byColumn_[leftOut];
+        if (groups.empty()) {
+            for (int r = 0; r < m_.num_rows(); ++r) groups[hashRow(m_[r], leftOut)].push_back(r);
+        }
+        static const std::vector<int> none;
+        const auto found = groups.find(hashRow(pattern.data(), leftOut));
+        return found == groups.end() ? none : found->second;
+    }
+
+private:
+    std::uint64_t hashRow(const long* row, int leftOut) const {
+        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (int c = 0; c < m_.num_cols(); ++c) {
+            if (c == leftOut) continue;
+            h ^= static_cast<std::uint64_t>(row[c]) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+        }
+        return h;
+    }
+
+    const TNT::Matrix<long>& m_;
+    std::map<int, std::unordered_map<std::uint64_t, std::vector<int>>> byColumn_;
+};
+
 }  // namespace
 
-int PatternAcquisition::getTrailsFamily(const Patterns*, std::set<long>& startSet, std::set<long>& endSet,
-                                        int distance, Matrix** generalized, Matrix** full,
-                                        std::vector<long>** rowStartEdgeIds, std::ostream& log) {
-    const tessel::EdgeIds& startEdges = search().outEdges(startSet);
-    const tessel::EdgeIds& endEdges = search().outEdges(endSet);
-    tessel::EdgeIds paired;
-    tessel::SearchCache::pairedFirst(startEdges, endEdges, distance, paired);
-    std::vector<RepDataStruct::OutEdgeIter> firstEdges;
-    firstEdges.reserve(paired.size());
-    for (long id : paired) {
-        RepDataStruct::OutEdgeIter e;
-        if (graph->eid2edgeIter(id, e)) firstEdges.push_back(e);
-    }
-    buildTrailsMatrix(firstEdges, distance, generalized, full, rowStartEdgeIds, log);
-    return 1;
-}
+namespace {
 
-// GCC cannot follow how TNT's matrix moves its row pointer back before freeing it (see Patterns.cpp).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
-void PatternAcquisition::buildTrailsMatrix(const std::vector<RepDataStruct::OutEdgeIter>& firstEdges, int distance,
-                                           Matrix** generalized, Matrix** full, std::vector<long>** rowStartEdgeIds,
-                                           std::ostream&) const {
-    const int rows = static_cast<int>(firstEdges.size());
+// The two matrices and the start-edge vector of segments given by their first edge ids: each row
+// holds the segment's vertices as far as its trail goes, the rest of the row 0.
+void buildRows(tessel::SearchCache& cache, const std::vector<long>& firstIds, int distance, TNT::Matrix<long>** generalized,
+               TNT::Matrix<long>** full, std::vector<long>** rowStartEdgeIds) {
+    const int rows = static_cast<int>(firstIds.size());
     const int columns = distance + 1;
-    auto gen = std::make_unique<Matrix>(rows, columns, 0L);
-    auto raw = std::make_unique<Matrix>(rows, columns, 0L);
-    auto ids = std::make_unique<std::vector<long>>(firstEdges.size(), 0L);
+    auto gen = std::make_unique<TNT::Matrix<long>>(rows, columns, 0L);
+    auto raw = std::make_unique<TNT::Matrix<long>>(rows, columns, 0L);
+    auto ids = std::make_unique<std::vector<long>>(firstIds);
+    std::vector<long> vertices;
     for (int i = 0; i < rows; ++i) {
-        RepDataStruct::OutEdgeIter e = firstEdges[static_cast<std::size_t>(i)];
-        (*ids)[static_cast<std::size_t>(i)] = graph->getEdgeId(e);
-        for (int column = 0; column < columns; ++column) {
-            const long vertex = graph->getEdgeSourceVertexId(e);
-            (*gen)[i][column] = vertex;
-            (*raw)[i][column] = vertex;
-            if (graph->trailMoveForwards(e)) break;
-        }
+        vertices.clear();
+        cache.trailVertices(firstIds[static_cast<std::size_t>(i)], static_cast<std::size_t>(columns), vertices);
+        long* genRow = (*gen)[i];
+        long* rawRow = (*raw)[i];
+        for (std::size_t column = 0; column < vertices.size(); ++column) genRow[column] = rawRow[column] = vertices[column];
     }
     *generalized = gen.release();
     *full = raw.release();
     *rowStartEdgeIds = ids.release();
 }
-#pragma GCC diagnostic pop
+
+}  // namespace
+
+int PatternAcquisition::getTrailsFamily(const Patterns*, std::set<long>& startSet, std::set<long>& endSet,
+                                        int distance, Matrix** generalized, Matrix** full,
+                                        std::vector<long>** rowStartEdgeIds, std::ostream&) {
+    tessel::SearchCache& cache = search();
+    const tessel::EdgeIds& startEdges = cache.outEdges(startSet);
+    const tessel::EdgeIds& endEdges = cache.outEdges(endSet);
+    tessel::EdgeIds paired;
+    tessel::SearchCache::pairedFirst(startEdges, endEdges, distance, paired);
+    // A paired id is a segment when the edge index resolves it; the edge it resolves to is the one
+    // on the trail run (ids that are not, such as the loops' 0, are looked up).
+    std::vector<long> firstIds;
+    firstIds.reserve(paired.size());
+    for (long id : paired) {
+        RepDataStruct::OutEdgeIter e;
+        if (cache.onTrailRun(id) || graph->eid2edgeIter(id, e)) firstIds.push_back(id);
+    }
+    buildRows(cache, firstIds, distance, generalized, full, rowStartEdgeIds);
+    return 1;
+}
+
+void PatternAcquisition::buildTrailsMatrix(const std::vector<RepDataStruct::OutEdgeIter>& firstEdges, int distance,
+                                           Matrix** generalized, Matrix** full, std::vector<long>** rowStartEdgeIds,
+                                           std::ostream&) const {
+    std::vector<long> firstIds;
+    firstIds.reserve(firstEdges.size());
+    for (const auto& e : firstEdges) firstIds.push_back(graph->getEdgeId(e));
+    buildRows(search(), firstIds, distance, generalized, full, rowStartEdgeIds);
+}
 
 void PatternAcquisition::lookForEquivalenceClasses(const Patterns* store, Matrix* generalized, std::ostream&) const {
     Matrix& m = *generalized;
     const int rows = m.num_rows();
+    // Nothing to generalise with while no member is indexed.
+    if (store->memberIndex.empty()) return;
+    static thread_local DistinctValues distinct;  // its table is made once
     for (int column = 0; column < m.num_cols(); ++column) {
-        std::set<long> values;
-        for (int r = 0; r < rows; ++r) values.insert(m[r][column]);
-        // Hits per class, in ascending class id: the order in which equal scores are kept.
+        // Hits per class, in ascending class id: the order in which equal scores are kept. Each
+        // distinct value of the column counts once.
         std::map<long, long> hits;
-        for (long v : values) {
+        distinct.next();
+        for (int r = 0; r < rows; ++r) {
+            const long v = m[r][column];
+            if (!distinct.first(v)) continue;
             const auto range = store->memberIndex.equal_range(v);
             for (auto it = range.first; it != range.second; ++it) ++hits[it->second];
         }
@@ -142,6 +218,7 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
     }
 
     const bool mex = windowLength == tessel::MAX_SEQUENCE_LENGTH;
+    RowGroups groups(m);
     std::unordered_map<long, Pattern*> bySignature(100);
     std::vector<long> rowPattern(static_cast<std::size_t>(columns), 0L);
     for (int r = 0; r < rows; ++r) {
@@ -165,14 +242,15 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
         auto candidate = std::make_unique<Pattern>(0, signature, generalizedPath);
         bySignature.emplace(signature, candidate.get());
         candidate->window = {static_cast<int>(offset), static_cast<int>(offset) + columns};
-        candidate->matrixRows.insert(current);
-        candidate->matrixRows.insert(r);
-        candidate->startEdgeIds.insert(starts[static_cast<std::size_t>(current)]);
-        candidate->startEdgeIds.insert(starts[static_cast<std::size_t>(r)]);
+        std::vector<int>& supporting = candidate->matrixRows;
+        supporting.push_back(current);
+        supporting.push_back(r);
         candidate->generalizedMatrix = generalized;
         candidate->fullMatrix = full;
         candidate->rowStartEdgeIds = rowStartEdgeIds;
-        for (int t = 0; t < rows; ++t) {
+        // The other rows that spell the row pattern, the slot aside, in row order.
+        const int slot = static_cast<int>(std::find(rowPattern.begin(), rowPattern.end(), 0L) - rowPattern.begin());
+        for (int t : groups.rowsLike(rowPattern, slot)) {
             if (t == current || t == r) continue;
             bool matches = true;
             for (int j = 0; j < columns && matches; ++j) {
@@ -180,9 +258,15 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
                 matches = want == 0 || m[t][j] == want;
             }
             if (!matches) continue;
-            candidate->matrixRows.insert(t);
-            candidate->startEdgeIds.insert(starts[static_cast<std::size_t>(t)]);
+            supporting.push_back(t);
         }
+        std::sort(supporting.begin(), supporting.end());
+        supporting.erase(std::unique(supporting.begin(), supporting.end()), supporting.end());
+        candidate->startEdgeIds.reserve(supporting.size());
+        for (int t : supporting) candidate->startEdgeIds.push_back(starts[static_cast<std::size_t>(t)]);
+        std::sort(candidate->startEdgeIds.begin(), candidate->startEdgeIds.end());
+        candidate->startEdgeIds.erase(std::unique(candidate->startEdgeIds.begin(), candidate->startEdgeIds.end()),
+                                      candidate->startEdgeIds.end());
         candidates.emplace(0, candidate.release());
     }
 }

@@ -123,15 +123,11 @@ struct Measures {
 };
 
 // Path hash of the vertices of an occurrence (at most the first 201), as the rewiring stores it.
-long occurrenceHash(const RepDataStruct& g, long firstEdge, std::size_t length) {
+long occurrenceHash(tessel::SearchCache& cache, long firstEdge, std::size_t length, std::vector<long>& vertices) {
+    vertices.clear();
+    if (!cache.trailVertices(firstEdge, std::min(length, tessel::kSignatureElements), vertices)) return 0;
     tessel::ElementHash h;
-    const std::size_t n = std::min(length, tessel::kSignatureElements);
-    RepDataStruct::OutEdgeIter e;
-    if (!g.eid2edgeIter(firstEdge, e)) return 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        h.append(g.getEdgeSourceVertexId(e));
-        if (i + 1 < n && g.trailMoveForwards(e)) break;
-    }
+    for (long v : vertices) h.append(v);
     return static_cast<long>(static_cast<std::int32_t>(h.value()));
 }
 
@@ -197,14 +193,22 @@ void PatternAcquisition::getPath(const Pattern* p, std::vector<std::set<long>>& 
 int PatternAcquisition::calcUniquePaths(const Pattern* p, std::ostream&) const {
     std::vector<std::set<long>> vertexSets;
     getPath(p, vertexSets);
-    const tessel::EdgeIds& occurrences = search().occurrences(vertexSets);
-    if (occurrences.empty()) return 0;
-    OccurrenceMap map;
-    for (long first : occurrences) map.emplace(first, occurrenceHash(*graph, first, p->sequence.size()));
-    Tracer{*this, {}}.elements(p, map);
-    std::unordered_set<long> distinct;
-    for (const auto& entry : map) distinct.insert(entry.second);
-    return static_cast<int>(distinct.size());
+    tessel::SearchCache& cache = search();
+    int count = 0;
+    if (cache.knownUniquePaths(vertexSets, count)) return count;
+    const tessel::EdgeIds& occurrences = cache.occurrences(vertexSets);
+    if (!occurrences.empty()) {
+        OccurrenceMap map;
+        map.reserve(occurrences.size());
+        std::vector<long> vertices;
+        for (long first : occurrences) map.emplace(first, occurrenceHash(cache, first, p->sequence.size(), vertices));
+        Tracer{*this, {}}.elements(p, map);
+        std::unordered_set<long> distinct;
+        for (const auto& entry : map) distinct.insert(entry.second);
+        count = static_cast<int>(distinct.size());
+    }
+    cache.keepUniquePaths(vertexSets, count);
+    return count;
 }
 
 void PatternAcquisition::patternsTracer(const Pattern* p, OccurrenceMap& occurrences, int position,

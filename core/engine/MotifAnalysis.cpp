@@ -118,12 +118,7 @@ double PatternAcquisition::calcEquClassFlow(EquivalenceClass* c, const Pattern* 
                                             std::ostream& log) const {
     std::vector<std::set<long>> vertexSets;
     getPath(p, vertexSets);
-    const tessel::EdgeIds& occurrences = search().occurrences(vertexSets);
-    for (long first : occurrences) {
-        RepDataStruct::OutEdgeIter e;
-        if (!graph->eid2edgeIter(first + position, e)) continue;
-        ++counts[graph->getEdgeSourceVertexId(e)];
-    }
+    for (const auto& [vertex, count] : search().verticesAt(vertexSets, position)) counts[vertex] += count;
     for (const auto& [member, count] : counts) {
         auto held = c->content.find(member);
         if (held != c->content.end()) held->second += count;

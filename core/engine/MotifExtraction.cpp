@@ -62,7 +62,7 @@ std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<
 }
 
 void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<long>& sequence,
-                                              const std::vector<long>& edgeIds) {
+                                              std::shared_ptr<const std::vector<long>> edgeIds, long origin) {
     const std::uint64_t key = generateKey(sequence, b, c);
     auto found = segmentKeys->find(key);
     if (found != segmentKeys->end()) {
@@ -71,8 +71,9 @@ void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<lo
         SElement element;
         element.firstCount = 1;
         element.count = 1;
-        element.edgeIdSet = new std::vector<long>(edgeIds);
-        found = segmentKeys->emplace(key, element).first;
+        element.edgeIdSet = std::move(edgeIds);
+        element.origin = origin;
+        found = segmentKeys->emplace(key, std::move(element)).first;
     }
     cells[static_cast<long>(c) + static_cast<long>(b) * width] = &found->second;
 }
@@ -80,7 +81,6 @@ void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<lo
 void PatternAcquisition::PatternIStruct::clean() {
     for (auto it = segmentKeys->begin(); it != segmentKeys->end();) {
         if (it->second.count <= tessel::MAX_ELEMENTS_MEMORY) {
-            delete it->second.edgeIdSet;
             it = segmentKeys->erase(it);
         } else {
             ++it;
@@ -142,25 +142,43 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
         return graph->numOfDiffNodes(&asSet, steps);
     };
 
-    // 1. Counting, diagonal by diagonal.
+    // 1. Counting, diagonal by diagonal. A cell's set is the true occurrence set of its sub-path
+    // unless a segment key met the key of another sub-path on the way; while the sets are true,
+    // the occurrences of a sub-path are taken from the cache instead of being paired anew.
+    tessel::SearchCache& cache = search();
+    std::vector<int> tokens(static_cast<std::size_t>(n));
+    std::vector<int> nodes(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -1);
+    std::vector<char> exact(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+    auto at = [n](int j, int i) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i); };
     for (int d = 0; d < n; ++d) {
         for (int j = 0; j + d < n; ++j) {
             const int i = j + d;
+            const std::size_t cell = at(j, i);
             if (d == 0) {
                 std::set<long> vertices;
                 float length = 0;
                 getSequenceIndexProp(candidate, j, vertices, length, log);
+                tokens[static_cast<std::size_t>(j)] = cache.token(vertices);
+                nodes[cell] = cache.node(-1, tokens[static_cast<std::size_t>(j)]);
                 const std::uint64_t key = work.generateKey(sequence, j, j);
                 const std::vector<long>* occurrences;
+                tessel::SharedEdgeIds holder;  // keeps the set alive whatever push does with it
                 auto known = work.segmentKeys->find(key);
                 if (known != work.segmentKeys->end()) {
                     ++known->second.count;
                     work.cells[static_cast<long>(j) + static_cast<long>(j) * work.width] = &known->second;
-                    occurrences = known->second.edgeIdSet;
+                    occurrences = known->second.edgeIdSet.get();
+                    exact[cell] = known->second.origin == cache.origin(nodes[cell]);
                 } else {
-                    const tessel::EdgeIds& computed = search().outEdges(vertices);
-                    work.push(j, j, sequence, computed);
-                    occurrences = &computed;
+                    tessel::SharedEdgeIds computed = cache.occurrencesOf(nodes[cell]);
+                    if (!computed) {
+                        computed = std::make_shared<const tessel::EdgeIds>(cache.outEdges(vertices));
+                        cache.keepOccurrences(nodes[cell], computed);
+                    }
+                    occurrences = computed.get();
+                    holder = computed;
+                    work.push(j, j, sequence, std::move(computed), cache.origin(nodes[cell]));
+                    exact[cell] = 1;
                 }
                 const int size = static_cast<int>(occurrences->size());
                 C[j][j] = size;
@@ -168,22 +186,37 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 if (dump) N[j][j] = distinctReached(*occurrences, 0);
                 continue;
             }
+            nodes[cell] = cache.node(nodes[at(j, i - 1)], tokens[static_cast<std::size_t>(i)]);
+            const bool exactInputs = exact[at(j, i - 1)] && exact[at(j + 1, i)];
             const std::vector<long>& shorterLeft = cellSet(j, i - 1);   // j .. i-1
             const std::vector<long>& shorterRight = cellSet(j + 1, i);  // j+1 .. i
             const std::uint64_t key = work.generateKey(sequence, i, j);
             const std::vector<long>* occurrences = nullptr;
-            std::vector<long> computed;
+            tessel::SharedEdgeIds holder;  // keeps the set alive whatever push does with it
             auto known = work.segmentKeys->find(key);
             if (known != work.segmentKeys->end()) {
                 ++known->second.count;
                 work.cells[static_cast<long>(j) + static_cast<long>(i) * work.width] = &known->second;
                 work.cells[static_cast<long>(i) + static_cast<long>(j) * work.width] = &known->second;
-                occurrences = known->second.edgeIdSet;
+                occurrences = known->second.edgeIdSet.get();
+                exact[cell] = known->second.origin == cache.origin(nodes[cell]);
             } else if (!shorterLeft.empty() || !shorterRight.empty()) {
-                tessel::SearchCache::pairedFirst(shorterLeft, shorterRight, 1, computed);
-                work.push(i, j, sequence, computed);
-                work.push(j, i, sequence, computed);
-                occurrences = &computed;
+                tessel::SharedEdgeIds computed = exactInputs ? cache.occurrencesOf(nodes[cell]) : nullptr;
+                if (!computed) {
+                    auto fresh = std::make_shared<tessel::EdgeIds>();
+                    tessel::SearchCache::pairedFirst(shorterLeft, shorterRight, 1, *fresh);
+                    computed = std::move(fresh);
+                    if (exactInputs) cache.keepOccurrences(nodes[cell], computed);
+                }
+                const long origin = exactInputs ? cache.origin(nodes[cell]) : -1;
+                occurrences = computed.get();
+                holder = computed;
+                work.push(i, j, sequence, computed, origin);
+                work.push(j, i, sequence, std::move(computed), origin);
+                exact[cell] = exactInputs;
+            } else {
+                // No passage on either side: the sub-path has none either, and keeps its first values.
+                exact[cell] = exactInputs;
             }
             if (!occurrences) continue;
             const int size = static_cast<int>(occurrences->size());
@@ -196,13 +229,16 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
 
     // 2.
     work.clean();
+    auto binomial = [&](int k, int trials, double p) {
+        return cache.binomial(k, trials, p, [&] { return binomCoef(k, trials, p); });
+    };
     log << std::setprecision(2);
 
     // 3. Right significance.
     int singles = 0;
     for (int j = 0; j < n; ++j) {
         for (int i = j + 1; i < n; ++i) {
-            S[i][j] = binomCoef(C[i][j], C[i - 1][j], eta * M[i - 1][j]);
+            S[i][j] = binomial(C[i][j], C[i - 1][j], eta * M[i - 1][j]);
             if (C[i][j] == 1) ++singles;
             if (boundaryMode == 1 && i == n - 1 && C[i][j] > tessel::MIN_SIGNIFICANT_ROWS &&
                 n != tessel::MAX_SEQUENCE_LENGTH)
@@ -212,7 +248,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
     // 4. Left significance.
     for (int i = n - 1; i >= 0; --i) {
         for (int j = i - 1; j >= 0; --j) {
-            S[j][i] = binomCoef(C[j][i], C[j + 1][i], eta * M[j + 1][i]);
+            S[j][i] = binomial(C[j][i], C[j + 1][i], eta * M[j + 1][i]);
             if (C[j][i] == 1) ++singles;
             if (boundaryMode == 1 && j == 0 && C[0][i] > tessel::MIN_SIGNIFICANT_ROWS) S[0][i] = 0;
         }

@@ -1,6 +1,7 @@
 #include "engine/SearchCache.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace tessel {
@@ -9,9 +10,32 @@ namespace {
 
 // Beyond this many ids held in answers the cache starts again, to keep its memory bounded.
 constexpr std::size_t kMaxHeldIds = std::size_t{1} << 25;
+// Trails with numbers below this are kept in a table indexed by number.
+constexpr long kMaxTabledTrails = 1L << 22;
 
+// With unique ascending inputs the merge pairs a with b exactly when b = a + distance, so when one
+// side is much smaller its ids are looked up in the other instead of walking both.
 template <bool KeepFirst>
 void paired(const EdgeIds& first, const EdgeIds& second, long distance, EdgeIds& out) {
+    constexpr std::size_t kSkew = 16;
+    if (first.size() * kSkew < second.size()) {
+        auto from = second.begin();
+        for (long a : first) {
+            from = std::lower_bound(from, second.end(), a + distance);
+            if (from == second.end()) break;
+            if (*from == a + distance) out.push_back(KeepFirst ? a : *from);
+        }
+        return;
+    }
+    if (second.size() * kSkew < first.size()) {
+        auto from = first.begin();
+        for (long b : second) {
+            from = std::lower_bound(from, first.end(), b - distance);
+            if (from == first.end()) break;
+            if (*from == b - distance) out.push_back(KeepFirst ? *from : b);
+        }
+        return;
+    }
     auto a = first.begin();
     auto b = second.begin();
     while (a != first.end() && b != second.end()) {
@@ -38,21 +62,170 @@ void SearchCache::pairedSecond(const EdgeIds& first, const EdgeIds& second, long
     paired<false>(first, second, distance, out);
 }
 
+// Beyond this many remembered binomial answers they are dropped.
+constexpr std::size_t kMaxBinomials = std::size_t{1} << 20;
+
+std::size_t SearchCache::HashArguments::operator()(const Arguments& a) const {
+    std::uint64_t bits;
+    static_assert(sizeof bits == sizeof a.p, "a double is 64 bits");
+    std::memcpy(&bits, &a.p, sizeof bits);
+    std::uint64_t h = bits ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(a.k)) << 32) ^
+                      static_cast<std::uint32_t>(a.n);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return static_cast<std::size_t>(h);
+}
+
+void SearchCache::restart() {
+    outEdges_.clear();
+    occurrences_.clear();
+    trails_.clear();
+    trailsByNumber_.clear();
+    trailKnown_.clear();
+    verticesAt_.clear();
+    uniquePaths_.clear();
+    tokens_.clear();
+    children_.clear();
+    nodeSets_.clear();
+    ++epoch_;
+    heldIds_ = 0;
+}
+
 void SearchCache::sync() {
     if (generation_ == graph_.generation()) return;
     generation_ = graph_.generation();
     edgeCount_ = -1;
-    outEdges_.clear();
-    occurrences_.clear();
-    heldIds_ = 0;
+    restart();
 }
 
 void SearchCache::trim() {
     sync();
-    if (heldIds_ <= kMaxHeldIds) return;
-    outEdges_.clear();
-    occurrences_.clear();
-    heldIds_ = 0;
+    if (heldIds_ > kMaxHeldIds) restart();
+    if (binomials_.size() > kMaxBinomials) binomials_.clear();
+}
+
+const std::vector<int>& SearchCache::trailRun(long base) {
+    // Trails numbered as corpora number them sit in a table; others (far-off ids) in a map.
+    const long number = base / 1000;
+    const bool tabled = number < kMaxTabledTrails;
+    if (tabled && static_cast<std::size_t>(number) < trailKnown_.size() && trailKnown_[static_cast<std::size_t>(number)])
+        return trailsByNumber_[static_cast<std::size_t>(number)];
+    if (!tabled) {
+        auto found = trails_.find(base);
+        if (found != trails_.end()) return found->second;
+    }
+    std::vector<int> vertices;
+    RepDataStruct::OutEdgeIter e;
+    if (graph_.eid2edgeIter(base, e)) {
+        do vertices.push_back(graph_.getEdgeSourceVertexId(e));
+        while (!graph_.trailMoveForwards(e));
+    }
+    heldIds_ += vertices.size() / 2 + 1;
+    if (!tabled) return trails_.emplace(base, std::move(vertices)).first->second;
+    const auto at = static_cast<std::size_t>(number);
+    if (at >= trailKnown_.size()) {
+        trailKnown_.resize(at + 1, 0);
+        trailsByNumber_.resize(at + 1);
+    }
+    trailKnown_[at] = 1;
+    trailsByNumber_[at] = std::move(vertices);
+    return trailsByNumber_[at];
+}
+
+const std::map<long, int>& SearchCache::verticesAt(const std::vector<std::set<long>>& path, int position) {
+    sync();
+    auto key = std::make_pair(pathKey(path), position);
+    auto found = verticesAt_.find(key);
+    if (found != verticesAt_.end()) return found->second;
+    std::map<long, int> counts;
+    for (long first : occurrences(path)) {
+        const long vertex = sourceOf(first + position);
+        if (vertex >= 0) ++counts[vertex];
+    }
+    heldIds_ += counts.size() * 2 + 1;
+    return verticesAt_.emplace(std::move(key), std::move(counts)).first->second;
+}
+
+bool SearchCache::trailVertices(long edgeId, std::size_t count, std::vector<long>& out) {
+    sync();
+    const long position = edgeId % 1000;
+    if (edgeId >= 1000 && position >= 0) {
+        const std::vector<int>& run = trailRun(edgeId - position);
+        const auto from = static_cast<std::size_t>(position);
+        if (from < run.size()) {
+            const std::size_t to = std::min(run.size(), from + count);
+            out.insert(out.end(), run.begin() + static_cast<long>(from), run.begin() + static_cast<long>(to));
+            return true;
+        }
+    }
+    // Not on the run of its trail's base (no trail edge, or past a gap in the ids): step as usual.
+    RepDataStruct::OutEdgeIter e;
+    if (!graph_.eid2edgeIter(edgeId, e)) return false;
+    for (std::size_t taken = 0; taken < count; ++taken) {
+        out.push_back(graph_.getEdgeSourceVertexId(e));
+        if (taken + 1 < count && graph_.trailMoveForwards(e)) break;
+    }
+    return true;
+}
+
+bool SearchCache::onTrailRun(long edgeId) {
+    sync();
+    const long position = edgeId % 1000;
+    return edgeId >= 1000 && position >= 0 && static_cast<std::size_t>(position) < trailRun(edgeId - position).size();
+}
+
+long SearchCache::sourceOf(long edgeId) {
+    sync();
+    const long position = edgeId % 1000;
+    if (edgeId >= 1000 && position >= 0) {
+        const std::vector<int>& run = trailRun(edgeId - position);
+        if (static_cast<std::size_t>(position) < run.size()) return run[static_cast<std::size_t>(position)];
+    }
+    RepDataStruct::OutEdgeIter e;
+    return graph_.eid2edgeIter(edgeId, e) ? graph_.getEdgeSourceVertexId(e) : -1;
+}
+
+std::vector<std::vector<long>> SearchCache::pathKey(const std::vector<std::set<long>>& path) const {
+    std::vector<std::vector<long>> key;
+    key.reserve(path.size());
+    for (const auto& vertices : path) key.emplace_back(vertices.begin(), vertices.end());
+    return key;
+}
+
+bool SearchCache::knownUniquePaths(const std::vector<std::set<long>>& path, int& count) {
+    sync();
+    // Once path hashes are traced, the count also depends on how the pattern's classes nest, which
+    // its path does not show: only untraced counts are remembered.
+    if (!graph_.pathTracer.pathHashes.empty()) return false;
+    const auto found = uniquePaths_.find(pathKey(path));
+    if (found == uniquePaths_.end()) return false;
+    count = found->second;
+    return true;
+}
+
+void SearchCache::keepUniquePaths(const std::vector<std::set<long>>& path, int count) {
+    if (!graph_.pathTracer.pathHashes.empty()) return;
+    uniquePaths_.emplace(pathKey(path), count);
+}
+
+int SearchCache::token(const std::set<long>& vertices) {
+    sync();
+    std::vector<long> key(vertices.begin(), vertices.end());
+    const int next = static_cast<int>(tokens_.size());
+    const std::size_t size = key.size();
+    const auto [it, added] = tokens_.emplace(std::move(key), next);
+    if (added) heldIds_ += size;
+    return it->second;
+}
+
+int SearchCache::node(int parent, int token) {
+    const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(parent + 1)) << 32 |
+                              static_cast<std::uint32_t>(token);
+    const int next = static_cast<int>(nodeSets_.size());
+    const auto [it, added] = children_.emplace(key, next);
+    if (added) nodeSets_.emplace_back();
+    return it->second;
 }
 
 long SearchCache::edgeCount() {
@@ -82,9 +255,7 @@ const EdgeIds& SearchCache::outEdges(const std::set<long>& vertices) {
 
 const EdgeIds& SearchCache::occurrences(const std::vector<std::set<long>>& path) {
     sync();
-    std::vector<std::vector<long>> key;
-    key.reserve(path.size());
-    for (const auto& vertices : path) key.emplace_back(vertices.begin(), vertices.end());
+    std::vector<std::vector<long>> key = pathKey(path);
     auto found = occurrences_.find(key);
     if (found != occurrences_.end()) return found->second;
 

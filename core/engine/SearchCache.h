@@ -7,13 +7,17 @@
 #include "graph/RepDataStruct.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace tessel {
 
 using EdgeIds = std::vector<long>;  // ascending, each id once
+using SharedEdgeIds = std::shared_ptr<const EdgeIds>;
 
 class SearchCache {
 public:
@@ -29,6 +33,47 @@ public:
     // The first edge ids of the occurrences of a path of vertex sets, ascending (findPattern).
     const EdgeIds& occurrences(const std::vector<std::set<long>>& path);
 
+    // The source vertices of the edges from edgeId on along its trail, at most count of them,
+    // appended to out (what stepping with trailMoveForwards visits). False when edgeId has no edge.
+    bool trailVertices(long edgeId, std::size_t count, std::vector<long>& out);
+    // For the occurrences of the path: how many carry each vertex at the position.
+    const std::map<long, int>& verticesAt(const std::vector<std::set<long>>& path, int position);
+    // Whether the edge lies on the run of its trail's ids that the cache holds (then it exists
+    // and is the edge that the edge index gives for its id).
+    bool onTrailRun(long edgeId);
+    // The source vertex of the edge, or -1 when there is no edge with that id.
+    long sourceOf(long edgeId);
+
+    // Unique paths of a pattern, remembered by its path while no path hash has been traced.
+    bool knownUniquePaths(const std::vector<std::set<long>>& path, int& count);
+    void keepUniquePaths(const std::vector<std::set<long>>& path, int count);
+
+    // Sub-paths of vertex sets, for the counting of motif extraction. A token names a vertex set;
+    // a node names a sequence of tokens (a sub-path) and can hold its occurrences: the edges a
+    // whose trail runs, from a, through the sets in order.
+    int token(const std::set<long>& vertices);
+    // The node of the one-token path, or of the path of parent followed by the token.
+    int node(int parent, int token);
+    // The occurrences of the node's path, once someone has stored them (null before).
+    const SharedEdgeIds& occurrencesOf(int node) const { return nodeSets_[static_cast<std::size_t>(node)]; }
+    void keepOccurrences(int node, SharedEdgeIds occurrences) {
+        heldIds_ += occurrences->size();
+        nodeSets_[static_cast<std::size_t>(node)] = std::move(occurrences);
+    }
+    // A name of the node that stays unique across restarts of the cache.
+    long origin(int node) const { return epoch_ * (long{1} << 32) + node; }
+
+    // binomCoef's answers, remembered by their arguments.
+    template <class Compute>
+    double binomial(int k, int n, double p, Compute compute) {
+        const Arguments key{k, n, p};
+        auto found = binomials_.find(key);
+        if (found != binomials_.end()) return found->second;
+        const double value = compute();
+        binomials_.emplace(key, value);
+        return value;
+    }
+
     // Pairs a of first with b of second when b - a is the distance, as the intersect family's
     // merge does; keeps the a (or the b) of every pair. Both inputs ascending and without repeats.
     static void pairedFirst(const EdgeIds& first, const EdgeIds& second, long distance, EdgeIds& out);
@@ -38,11 +83,37 @@ private:
     // Drops everything when the graph is no longer the one the answers were built on.
     void sync();
 
+    void restart();
+
+    struct Arguments {
+        int k;
+        int n;
+        double p;
+        bool operator==(const Arguments& o) const { return k == o.k && n == o.n && p == o.p; }
+    };
+    struct HashArguments {
+        std::size_t operator()(const Arguments& a) const;
+    };
+
+    // The vertices of a trail from its base id on, as far as its ids run on one by one.
+    const std::vector<int>& trailRun(long base);
+    std::vector<std::vector<long>> pathKey(const std::vector<std::set<long>>& path) const;
+
     RepDataStruct& graph_;
     long generation_ = -1;
     long edgeCount_ = -1;
     std::map<std::vector<long>, EdgeIds> outEdges_;
     std::map<std::vector<std::vector<long>>, EdgeIds> occurrences_;
+    std::vector<std::vector<int>> trailsByNumber_;
+    std::vector<char> trailKnown_;
+    std::unordered_map<long, std::vector<int>> trails_;
+    std::map<std::pair<std::vector<std::vector<long>>, int>, std::map<long, int>> verticesAt_;
+    std::map<std::vector<std::vector<long>>, int> uniquePaths_;
+    std::map<std::vector<long>, int> tokens_;
+    std::unordered_map<std::uint64_t, int> children_;  // (parent + 1) << 32 | token -> node
+    std::vector<SharedEdgeIds> nodeSets_;
+    long epoch_ = 0;
+    std::unordered_map<Arguments, double, HashArguments> binomials_;
     std::size_t heldIds_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "patterns/Pattern.h"
 
+#include <algorithm>
+
 #include "patterns/EquivalenceClass.h"
 #include "patterns/RecordIO.h"
 #include "patterns/RecordSizes.h"
@@ -125,9 +127,11 @@ void Pattern::deserialize(RecordInput& in, const std::unordered_map<long, Equiva
     log << "INDEX: SIZE = " << rows;
     for (std::uint32_t i = 0; i < rows; ++i) {
         const int row = in.getInt32("row");
-        matrixRows.insert(row);
+        matrixRows.push_back(row);
         log << row << " ";
     }
+    std::sort(matrixRows.begin(), matrixRows.end());
+    matrixRows.erase(std::unique(matrixRows.begin(), matrixRows.end()), matrixRows.end());
     log << '\n';
 
     id = in.getInt32("pattern id");

@@ -40,8 +40,8 @@ public:
     void deserialize(RecordInput& in, const std::unordered_map<long, EquivalenceClass*>& classes, std::ostream& log);
 
     std::vector<long> sequence;
-    std::set<int> matrixRows;
-    std::set<long> startEdgeIds;
+    std::vector<int> matrixRows;     // ascending, each row once
+    std::vector<long> startEdgeIds;  // ascending, each id once
     long id = 0;
     long signature = 0;
     float significance = 0;

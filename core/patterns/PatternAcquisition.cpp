@@ -92,7 +92,7 @@ std::string PatternAcquisition::mytime() const {
 
 void PatternAcquisition::clean() {
     for (auto it = segmentKeys.begin(); it != segmentKeys.end();) {
-        delete it->second.edgeIdSet;
+        it->second.edgeIdSet.reset();
         it = segmentKeys.erase(it);
     }
 }

@@ -77,8 +77,10 @@ public:
         // The segment key of positions b..c (either order) of the sequence; slots count as fresh
         // placeholders, so a segment with a slot never meets an earlier key.
         std::uint64_t generateKey(const std::vector<long>& sequence, int b, int c);
-        // Records the sub-path b..c with its occurrence set in the segment memory and the cell table.
-        void push(int b, int c, const std::vector<long>& sequence, const std::vector<long>& edgeIds);
+        // Records the sub-path b..c with its occurrence set in the segment memory and the cell table;
+        // origin names the sub-path whose true occurrences the set is, or is -1.
+        void push(int b, int c, const std::vector<long>& sequence, std::shared_ptr<const std::vector<long>> edgeIds,
+                  long origin);
         // Drops the segment-memory entries used MAX_ELEMENTS_MEMORY times or fewer.
         void clean();
 

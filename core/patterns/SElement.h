@@ -1,7 +1,9 @@
-// One entry of the segment memory: how often a segment key was pushed and the edge ids that came
-// with its first push. The set is owned by whoever clears the memory, not by the element.
+// One entry of the segment memory: how often a segment key was pushed and the occurrences (edge
+// ids) that came with its first push. The occurrences are shared with the engine's caches, so the
+// entry never copies them.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 namespace tessel {
@@ -9,7 +11,10 @@ namespace tessel {
 struct SElement {
     int firstCount = 1;
     int count = 1;
-    std::vector<long>* edgeIdSet = nullptr;  // ascending, each id once
+    std::shared_ptr<const std::vector<long>> edgeIdSet;  // ascending, each id once
+    // The sub-path whose true occurrences edgeIdSet holds (engine/SearchCache.h), or -1 when its
+    // set came from another key's set.
+    long origin = -1;
 };
 
 }  // namespace tessel

@@ -7,7 +7,6 @@
 #include "util/HashString.h"
 
 #include <cstdint>
-#include <cstdio>
 
 namespace tessel {
 
@@ -16,9 +15,17 @@ public:
     // Appends ",<id><char>"; ids are printed as ints, as the element texts always were.
     void append(long element) {
         const int id = static_cast<int>(element);
-        char digits[16];
-        const int n = std::snprintf(digits, sizeof digits, ",%d", id);
-        for (int i = 0; i < n; ++i) add(digits[i]);
+        add(',');
+        // The digits of %d, most significant first, without going through printf.
+        char digits[12];
+        int n = 0;
+        std::uint32_t magnitude = id < 0 ? 0u - static_cast<std::uint32_t>(id) : static_cast<std::uint32_t>(id);
+        do {
+            digits[n++] = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (id < 0) add('-');
+        while (n > 0) add(digits[--n]);
         addCode(id % 255);
     }
     // Appends one raw character.

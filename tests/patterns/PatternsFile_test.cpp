@@ -40,7 +40,7 @@ void fillSmallStore(Patterns& store) {
     store.bySignature.clear();
     p->signature = 99;
     store.bySignature.emplace(99, p);
-    p->matrixRows = {2, 1};
+    p->matrixRows = {1, 2};
     p->startEdgeIds = {5000};
     p->window = {1, 3};
     p->significance = 0.5f;

@@ -188,10 +188,10 @@ TEST(ProjectObject, CleanFreesTheSegmentMemory) {
     InDirectory in(dir.path());
     writeCorpusProject(dir);
     Opened o = open("p.idx");
-    o.project->segmentKeys[7] = {1, 1, new std::vector<long>{1000, 2000}};
+    o.project->segmentKeys[7] = {1, 1, std::make_shared<const std::vector<long>>(std::vector<long>{1000, 2000})};
     o.project->segmentKeys[3] = {1, 2, nullptr};
     o.project->clean();
     EXPECT_TRUE(o.project->segmentKeys.empty());
-    o.project->segmentKeys[9] = {1, 1, new std::vector<long>{5}};  // freed by the destructor
+    o.project->segmentKeys[9] = {1, 1, std::make_shared<const std::vector<long>>(std::vector<long>{5})};  // freed by the destructor
     EXPECT_EQ(closeAndCapture(o), "Kill graph\n");
 }
