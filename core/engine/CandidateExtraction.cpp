@@ -6,6 +6,7 @@
 
 #include "engine/EngineConstants.h"
 #include "engine/SearchCache.h"
+#include "engine/WindowRows.h"
 #include "engine/Signature.h"
 
 #include <algorithm>
@@ -44,39 +45,6 @@ private:
     std::vector<unsigned> stamps_;
     unsigned stamp_ = 0;
     std::set<long> others_;
-};
-
-// The rows of a matrix grouped by their values with one column left out (or none), so that the
-// rows that spell a row pattern are found without reading every row. Groups are made per left-out
-// column when first asked for; a group lists its rows in row order.
-class RowGroups {
-public:
-    explicit RowGroups(const TNT::Matrix<long>& m) : m_(m) {}
-
-    // Rows whose cells may equal the pattern in every column but the left-out one (a superset of
-    // the rows that do: equal hashes are not checked here).
-    const std::vector<int>& rowsLike(const std::vector<long>& pattern, int leftOut) {
-        auto& groups = byColumn_[leftOut];
-        if (groups.empty()) {
-            for (int r = 0; r < m_.num_rows(); ++r) groups[hashRow(m_[r], leftOut)].push_back(r);
-        }
-        static const std::vector<int> none;
-        const auto found = groups.find(hashRow(pattern.data(), leftOut));
-        return found == groups.end() ? none : found->second;
-    }
-
-private:
-    std::uint64_t hashRow(const long* row, int leftOut) const {
-        std::uint64_t h = 0x9E3779B97F4A7C15ULL;
-        for (int c = 0; c < m_.num_cols(); ++c) {
-            if (c == leftOut) continue;
-            h ^= static_cast<std::uint64_t>(row[c]) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
-        }
-        return h;
-    }
-
-    const TNT::Matrix<long>& m_;
-    std::map<int, std::unordered_map<std::uint64_t, std::vector<int>>> byColumn_;
 };
 
 }  // namespace
@@ -190,16 +158,31 @@ bool PatternAcquisition::isSimilar(int a, int b, const Matrix& m, std::vector<lo
 
 void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds,
                                          Candidates& candidates, std::ostream& log) {
+    tessel::RowGroups groups(*generalized);
+    extractPatternsGrouped(generalized, full, rowStartEdgeIds, candidates, log, groups, false);
+}
+
+void PatternAcquisition::extractPatternsGrouped(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds,
+                                                Candidates& candidates, std::ostream& log, tessel::RowGroups& groups,
+                                                bool groupedSearch) {
     const Matrix& m = *generalized;
     const std::vector<long>& starts = *rowStartEdgeIds;
     const int rows = m.num_rows();
     const int columns = m.num_cols();
 
+    // The first row on the current trail. Rows come by ascending first edge id, so the current
+    // trail's rows are together, from its base id on.
+    const bool ascending = groupedSearch || std::is_sorted(starts.begin(), starts.end());
     int current = -1;
-    for (int r = 0; r < rows; ++r) {
-        if (baseOf(starts[static_cast<std::size_t>(r)]) == startEdgeId) {
-            current = r;
-            break;
+    if (startEdgeId > 0 && ascending) {
+        const auto from = std::lower_bound(starts.begin(), starts.end(), startEdgeId);
+        if (from != starts.end() && baseOf(*from) == startEdgeId) current = static_cast<int>(from - starts.begin());
+    } else {
+        for (int r = 0; r < rows; ++r) {
+            if (baseOf(starts[static_cast<std::size_t>(r)]) == startEdgeId) {
+                current = r;
+                break;
+            }
         }
     }
     if (current < 0) {
@@ -218,11 +201,36 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
     }
 
     const bool mex = windowLength == tessel::MAX_SEQUENCE_LENGTH;
-    RowGroups groups(m);
-    std::unordered_map<long, Pattern*> bySignature(100);
     std::vector<long> rowPattern(static_cast<std::size_t>(columns), 0L);
-    for (int r = 0; r < rows; ++r) {
+    // The rows to test for similarity, in row order. A row similar to the current one differs
+    // from it in one interior column or nowhere, so it shares a group with it; and every row of
+    // such a group makes the same row pattern, whose signature only its first row can enter.
+    // With the groups at hand, then, only the first similar row of each group is tested.
+    std::vector<int> similar;
+    const long* own = m[current];
+    if (groupedSearch) {
+        for (int leftOut = 1; leftOut <= columns; ++leftOut) {
+            if (leftOut == columns - 1 && columns > 1) continue;  // the last column is never a slot
+            const bool slotColumn = leftOut < columns;
+            for (int r : groups.rowsLike(own, leftOut)) {
+                if (r == current && !mex) continue;
+                if (slotColumn && m[r][leftOut] == own[leftOut]) continue;  // no slot here: another group
+                if (!isSimilar(current, r, m, rowPattern, log)) continue;
+                similar.push_back(r);
+                break;
+            }
+        }
+        std::sort(similar.begin(), similar.end());
+    } else {
+        similar.resize(static_cast<std::size_t>(rows));
+        for (int r = 0; r < rows; ++r) similar[static_cast<std::size_t>(r)] = r;
+    }
+
+    std::unordered_map<long, Pattern*> bySignature(100);
+    for (int r : similar) {
         if (r == current && !mex) continue;
+        // Rows that differ at either end are never similar; the full test follows.
+        if (m[r][0] != own[0] || m[r][columns - 1] != own[columns - 1]) continue;
         if (!isSimilar(current, r, m, rowPattern, log)) continue;
         const long signature = tessel::signatureOf(rowPattern);
         if (bySignature.count(signature)) continue;
@@ -243,14 +251,12 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
         bySignature.emplace(signature, candidate.get());
         candidate->window = {static_cast<int>(offset), static_cast<int>(offset) + columns};
         std::vector<int>& supporting = candidate->matrixRows;
-        supporting.push_back(current);
-        supporting.push_back(r);
         candidate->generalizedMatrix = generalized;
         candidate->fullMatrix = full;
         candidate->rowStartEdgeIds = rowStartEdgeIds;
         // The other rows that spell the row pattern, the slot aside, in row order.
         const int slot = static_cast<int>(std::find(rowPattern.begin(), rowPattern.end(), 0L) - rowPattern.begin());
-        for (int t : groups.rowsLike(rowPattern, slot)) {
+        for (int t : groups.rowsLike(rowPattern.data(), slot)) {
             if (t == current || t == r) continue;
             bool matches = true;
             for (int j = 0; j < columns && matches; ++j) {
@@ -260,13 +266,19 @@ void PatternAcquisition::extractPatterns(Matrix* generalized, Matrix* full, std:
             if (!matches) continue;
             supporting.push_back(t);
         }
-        std::sort(supporting.begin(), supporting.end());
-        supporting.erase(std::unique(supporting.begin(), supporting.end()), supporting.end());
+        // The group's rows come in row order; the current row and r join them in place.
+        for (int own_row : {current, r}) {
+            const auto at = std::lower_bound(supporting.begin(), supporting.end(), own_row);
+            if (at == supporting.end() || *at != own_row) supporting.insert(at, own_row);
+        }
         candidate->startEdgeIds.reserve(supporting.size());
         for (int t : supporting) candidate->startEdgeIds.push_back(starts[static_cast<std::size_t>(t)]);
-        std::sort(candidate->startEdgeIds.begin(), candidate->startEdgeIds.end());
-        candidate->startEdgeIds.erase(std::unique(candidate->startEdgeIds.begin(), candidate->startEdgeIds.end()),
-                                      candidate->startEdgeIds.end());
+        // Rows gathered from the graph come by ascending first edge id: their ids are in order.
+        if (!ascending) {
+            std::vector<long>& ids = candidate->startEdgeIds;
+            std::sort(ids.begin(), ids.end());
+            ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        }
         candidates.emplace(0, candidate.release());
     }
 }

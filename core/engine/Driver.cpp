@@ -16,25 +16,32 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>& endSet, int distance,
                                        Patterns* local, Patterns* project, std::ostream& log) {
-    Matrix* generalizedRaw = nullptr;
-    Matrix* fullRaw = nullptr;
-    std::vector<long>* idsRaw = nullptr;
-    getTrailsFamily(project, startSet, endSet, distance, &generalizedRaw, &fullRaw, &idsRaw, log);
-    std::unique_ptr<Matrix> generalized(generalizedRaw);
-    std::unique_ptr<Matrix> full(fullRaw);
-    std::unique_ptr<std::vector<long>> ids(idsRaw);
-    if (generalized->num_rows() == 0) return;
-
-    lookForEquivalenceClasses(project, generalized.get(), log);
-    const std::size_t before = local->byId.size();
-    extractPatterns(generalized.get(), full.get(), ids.get(), local->byId, log);
-    deleteNonSigPatterns(local->byId, log);
-    if (local->byId.size() > before) {
-        // The new candidates point into these; the local store frees them with itself.
-        local->generalizedMatrices.insert(generalized.release());
-        local->fullMatrices.insert(full.release());
-        local->edgeIdVectors.insert(ids.release());
+    // The rows of a window and their generalisation depend only on its ends, its distance, the
+    // graph, the indexed class members and the coverage: windows that repeat reuse them.
+    tessel::SearchCache& cache = search();
+    tessel::WindowRows* rows = cache.window(startSet, endSet, distance);
+    if (!rows || rows->indexedMembers != project->memberIndex.size() || rows->coverage != coverage) {
+        auto gathered = std::make_unique<tessel::WindowRows>();
+        Matrix* generalizedRaw = nullptr;
+        Matrix* fullRaw = nullptr;
+        std::vector<long>* idsRaw = nullptr;
+        getTrailsFamily(project, startSet, endSet, distance, &generalizedRaw, &fullRaw, &idsRaw, log);
+        gathered->generalized.reset(generalizedRaw);
+        gathered->full.reset(fullRaw);
+        std::unique_ptr<std::vector<long>> ids(idsRaw);
+        gathered->ids = std::move(*ids);
+        if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
+        gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
+        gathered->indexedMembers = project->memberIndex.size();
+        gathered->coverage = coverage;
+        rows = cache.keepWindow(startSet, endSet, distance, std::move(gathered));
     }
+    if (rows->generalized->num_rows() == 0) return;
+
+    // The candidates point into the kept rows, which stay as they are until the next search path
+    // (the cache changes nothing while a path is learned); so the local store needs no copies.
+    extractPatternsGrouped(rows->generalized.get(), rows->full.get(), &rows->ids, local->byId, log, *rows->groups, true);
+    deleteNonSigPatterns(local->byId, log);
 }
 #pragma GCC diagnostic pop
 

@@ -46,9 +46,12 @@ void dumpMatrix(const PatternAcquisition& pa, std::ostream& log, const char* tit
 
 }  // namespace
 
-PatternAcquisition::PatternIStruct::PatternIStruct(int w, std::map<std::uint64_t, SElement>* memory,
+PatternAcquisition::PatternIStruct::PatternIStruct(int w, std::unordered_map<std::uint64_t, SElement>* memory,
                                                    int placeholderStart)
-    : width(w), cells(100), segmentKeys(memory), placeholder(placeholderStart) {}
+    : width(w),
+      cells(static_cast<std::size_t>(w) * static_cast<std::size_t>(w), nullptr),
+      segmentKeys(memory),
+      placeholder(placeholderStart) {}
 
 std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<long>& sequence, int b, int c) {
     const int from = std::min(b, c);
@@ -75,7 +78,7 @@ void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<lo
         element.origin = origin;
         found = segmentKeys->emplace(key, std::move(element)).first;
     }
-    cells[static_cast<long>(c) + static_cast<long>(b) * width] = &found->second;
+    cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * static_cast<std::size_t>(width)] = &found->second;
 }
 
 void PatternAcquisition::PatternIStruct::clean() {
@@ -131,9 +134,9 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
 
     const std::vector<long> none;
     auto cellSet = [&](int b, int c) -> const std::vector<long>& {
-        const auto found = work.cells.find(static_cast<long>(c) + static_cast<long>(b) * work.width);
-        if (found == work.cells.end() || !found->second->edgeIdSet) return none;
-        return *found->second->edgeIdSet;
+        const SElement* element = work.cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * static_cast<std::size_t>(work.width)];
+        if (!element || !element->edgeIdSet) return none;
+        return *element->edgeIdSet;
     };
     // The number of distinct vertices reached from the occurrences; it only feeds the dump.
     const bool dump = verbosity == 1;
@@ -166,7 +169,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 auto known = work.segmentKeys->find(key);
                 if (known != work.segmentKeys->end()) {
                     ++known->second.count;
-                    work.cells[static_cast<long>(j) + static_cast<long>(j) * work.width] = &known->second;
+                    work.cells[at(j, j)] = &known->second;
                     occurrences = known->second.edgeIdSet.get();
                     exact[cell] = known->second.origin == cache.origin(nodes[cell]);
                 } else {
@@ -196,8 +199,8 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             auto known = work.segmentKeys->find(key);
             if (known != work.segmentKeys->end()) {
                 ++known->second.count;
-                work.cells[static_cast<long>(j) + static_cast<long>(i) * work.width] = &known->second;
-                work.cells[static_cast<long>(i) + static_cast<long>(j) * work.width] = &known->second;
+                work.cells[at(i, j)] = &known->second;
+                work.cells[at(j, i)] = &known->second;
                 occurrences = known->second.edgeIdSet.get();
                 exact[cell] = known->second.origin == cache.origin(nodes[cell]);
             } else if (!shorterLeft.empty() || !shorterRight.empty()) {

@@ -9,7 +9,11 @@ namespace tessel {
 namespace {
 
 // Beyond this many ids held in answers the cache starts again, to keep its memory bounded.
-constexpr std::size_t kMaxHeldIds = std::size_t{1} << 25;
+// Budgets of what is kept between search paths, in ids (8 bytes each, more with the containers).
+constexpr std::size_t kMaxWindowIds = std::size_t{1} << 22;  // window matrices
+constexpr std::size_t kMaxSubPathIds = std::size_t{1} << 22;  // occurrences of sub-paths
+constexpr std::size_t kMaxSubPaths = std::size_t{1} << 18;    // sub-paths named
+constexpr std::size_t kMaxHeldIds = std::size_t{1} << 21;     // everything else
 // Trails with numbers below this are kept in a table indexed by number.
 constexpr long kMaxTabledTrails = 1L << 22;
 
@@ -80,6 +84,7 @@ std::size_t SearchCache::HashArguments::operator()(const Arguments& a) const {
 void SearchCache::restart() {
     outEdges_.clear();
     occurrences_.clear();
+    windows_.clear();
     trails_.clear();
     trailsByNumber_.clear();
     trailKnown_.clear();
@@ -90,6 +95,8 @@ void SearchCache::restart() {
     nodeSets_.clear();
     ++epoch_;
     heldIds_ = 0;
+    windowIds_ = 0;
+    subPathIds_ = 0;
 }
 
 void SearchCache::sync() {
@@ -101,7 +108,37 @@ void SearchCache::sync() {
 
 void SearchCache::trim() {
     sync();
-    if (heldIds_ > kMaxHeldIds) restart();
+    if (windowIds_ > kMaxWindowIds) {
+        windows_.clear();
+        windowIds_ = 0;
+    }
+    if (nodeSets_.size() > kMaxSubPaths) {
+        tokens_.clear();
+        children_.clear();
+        nodeSets_.clear();
+        ++epoch_;
+        subPathIds_ = 0;
+    } else if (subPathIds_ > kMaxSubPathIds) {
+        // The occurrences of single vertex sets are asked for most: keep those, drop the rest.
+        std::vector<char> single(nodeSets_.size(), 0);
+        for (std::size_t i = 0; i < children_.keys.size(); ++i)
+            if (children_.nodes[i] >= 0 && children_.keys[i] >> 32 == 0) single[static_cast<std::size_t>(children_.nodes[i])] = 1;
+        subPathIds_ = 0;
+        for (std::size_t node = 0; node < nodeSets_.size(); ++node) {
+            if (!nodeSets_[node]) continue;
+            if (single[node])
+                subPathIds_ += nodeSets_[node]->size();
+            else
+                nodeSets_[node].reset();
+        }
+    }
+    if (heldIds_ > kMaxHeldIds) {
+        outEdges_.clear();
+        occurrences_.clear();
+        verticesAt_.clear();
+        uniquePaths_.clear();
+        heldIds_ = 0;
+    }
     if (binomials_.size() > kMaxBinomials) binomials_.clear();
 }
 
@@ -121,7 +158,6 @@ const std::vector<int>& SearchCache::trailRun(long base) {
         do vertices.push_back(graph_.getEdgeSourceVertexId(e));
         while (!graph_.trailMoveForwards(e));
     }
-    heldIds_ += vertices.size() / 2 + 1;
     if (!tabled) return trails_.emplace(base, std::move(vertices)).first->second;
     const auto at = static_cast<std::size_t>(number);
     if (at >= trailKnown_.size()) {
@@ -209,23 +245,94 @@ void SearchCache::keepUniquePaths(const std::vector<std::set<long>>& path, int c
     uniquePaths_.emplace(pathKey(path), count);
 }
 
+WindowRows* SearchCache::window(const std::set<long>& startSet, const std::set<long>& endSet, int distance) {
+    sync();
+    WindowKey key{{std::vector<long>(startSet.begin(), startSet.end()), std::vector<long>(endSet.begin(), endSet.end())},
+                  distance};
+    const auto found = windows_.find(key);
+    return found == windows_.end() ? nullptr : found->second.get();
+}
+
+WindowRows* SearchCache::keepWindow(const std::set<long>& startSet, const std::set<long>& endSet, int distance,
+                                    std::unique_ptr<WindowRows> rows) {
+    sync();
+    WindowKey key{{std::vector<long>(startSet.begin(), startSet.end()), std::vector<long>(endSet.begin(), endSet.end())},
+                  distance};
+    const std::size_t cells = rows->generalized
+                                  ? static_cast<std::size_t>(rows->generalized->num_rows()) *
+                                        static_cast<std::size_t>(rows->generalized->num_cols())
+                                  : 0;
+    windowIds_ += 3 * cells + rows->ids.size() + 2;
+    auto& slot = windows_[std::move(key)];
+    slot = std::move(rows);
+    return slot.get();
+}
+
 int SearchCache::token(const std::set<long>& vertices) {
     sync();
     std::vector<long> key(vertices.begin(), vertices.end());
     const int next = static_cast<int>(tokens_.size());
     const std::size_t size = key.size();
     const auto [it, added] = tokens_.emplace(std::move(key), next);
-    if (added) heldIds_ += size;
+    if (added) subPathIds_ += size;
     return it->second;
+}
+
+namespace {
+
+constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+
+std::size_t mix(std::uint64_t key) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key);
+}
+
+}  // namespace
+
+void SearchCache::Children::clear() {
+    keys.assign(std::size_t{1} << 12, kNoKey);
+    nodes.assign(keys.size(), -1);
+    size = 0;
+}
+
+int& SearchCache::Children::at(std::uint64_t key) {
+    if (keys.empty()) clear();
+    if ((size + 1) * 4 > keys.size() * 3) {
+        std::vector<std::uint64_t> oldKeys(keys.size() * 2, kNoKey);
+        std::vector<int> oldNodes(keys.size() * 2, -1);
+        oldKeys.swap(keys);
+        oldNodes.swap(nodes);
+        const std::size_t mask = keys.size() - 1;
+        for (std::size_t i = 0; i < oldKeys.size(); ++i) {
+            if (oldKeys[i] == kNoKey) continue;
+            std::size_t j = mix(oldKeys[i]) & mask;
+            while (keys[j] != kNoKey) j = (j + 1) & mask;
+            keys[j] = oldKeys[i];
+            nodes[j] = oldNodes[i];
+        }
+    }
+    const std::size_t mask = keys.size() - 1;
+    std::size_t j = mix(key) & mask;
+    while (keys[j] != kNoKey && keys[j] != key) j = (j + 1) & mask;
+    if (keys[j] == kNoKey) {
+        keys[j] = key;
+        nodes[j] = -1;
+        ++size;
+    }
+    return nodes[j];
 }
 
 int SearchCache::node(int parent, int token) {
     const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(parent + 1)) << 32 |
                               static_cast<std::uint32_t>(token);
-    const int next = static_cast<int>(nodeSets_.size());
-    const auto [it, added] = children_.emplace(key, next);
-    if (added) nodeSets_.emplace_back();
-    return it->second;
+    int& node = children_.at(key);
+    if (node < 0) {
+        node = static_cast<int>(nodeSets_.size());
+        nodeSets_.emplace_back();
+    }
+    return node;
 }
 
 long SearchCache::edgeCount() {

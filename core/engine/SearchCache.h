@@ -4,6 +4,7 @@
 // the graph changes (a new generation of the graph store).
 #pragma once
 
+#include "engine/WindowRows.h"
 #include "graph/RepDataStruct.h"
 
 #include <cstddef>
@@ -48,6 +49,11 @@ public:
     bool knownUniquePaths(const std::vector<std::set<long>>& path, int& count);
     void keepUniquePaths(const std::vector<std::set<long>>& path, int count);
 
+    // The rows that a window with these ends and distance gathered before (null if none kept).
+    WindowRows* window(const std::set<long>& startSet, const std::set<long>& endSet, int distance);
+    WindowRows* keepWindow(const std::set<long>& startSet, const std::set<long>& endSet, int distance,
+                           std::unique_ptr<WindowRows> rows);
+
     // Sub-paths of vertex sets, for the counting of motif extraction. A token names a vertex set;
     // a node names a sequence of tokens (a sub-path) and can hold its occurrences: the edges a
     // whose trail runs, from a, through the sets in order.
@@ -57,7 +63,7 @@ public:
     // The occurrences of the node's path, once someone has stored them (null before).
     const SharedEdgeIds& occurrencesOf(int node) const { return nodeSets_[static_cast<std::size_t>(node)]; }
     void keepOccurrences(int node, SharedEdgeIds occurrences) {
-        heldIds_ += occurrences->size();
+        subPathIds_ += occurrences->size();
         nodeSets_[static_cast<std::size_t>(node)] = std::move(occurrences);
     }
     // A name of the node that stays unique across restarts of the cache.
@@ -109,12 +115,25 @@ private:
     std::unordered_map<long, std::vector<int>> trails_;
     std::map<std::pair<std::vector<std::vector<long>>, int>, std::map<long, int>> verticesAt_;
     std::map<std::vector<std::vector<long>>, int> uniquePaths_;
+    using WindowKey = std::pair<std::pair<std::vector<long>, std::vector<long>>, int>;
+    std::map<WindowKey, std::unique_ptr<WindowRows>> windows_;
     std::map<std::vector<long>, int> tokens_;
-    std::unordered_map<std::uint64_t, int> children_;  // (parent + 1) << 32 | token -> node
+    // (parent + 1) << 32 | token -> node, in an open-addressing table: it is asked once per cell
+    // of every candidate's count matrix.
+    struct Children {
+        std::vector<std::uint64_t> keys;
+        std::vector<int> nodes;
+        std::size_t size = 0;
+        void clear();
+        int& at(std::uint64_t key);  // a new key gets node -1
+    };
+    Children children_;
     std::vector<SharedEdgeIds> nodeSets_;
     long epoch_ = 0;
     std::unordered_map<Arguments, double, HashArguments> binomials_;
     std::size_t heldIds_ = 0;
+    std::size_t windowIds_ = 0;
+    std::size_t subPathIds_ = 0;
 };
 
 }  // namespace tessel

@@ -24,6 +24,7 @@
 
 namespace tessel {
 class SearchCache;
+class RowGroups;
 }
 
 class PatternAcquisition {
@@ -73,7 +74,7 @@ public:
 
     // The work record of one candidate during motif extraction (MotifExtraction.cpp).
     struct PatternIStruct {
-        PatternIStruct(int width, std::map<std::uint64_t, SElement>* memory, int placeholderStart);
+        PatternIStruct(int width, std::unordered_map<std::uint64_t, SElement>* memory, int placeholderStart);
         // The segment key of positions b..c (either order) of the sequence; slots count as fresh
         // placeholders, so a segment with a slot never meets an earlier key.
         std::uint64_t generateKey(const std::vector<long>& sequence, int b, int c);
@@ -85,9 +86,9 @@ public:
         void clean();
 
         int width;
-        std::unordered_map<long, SElement*> cells;  // c + b * width -> entry of the memory
+        std::vector<SElement*> cells;  // c + b * width -> entry of the memory, null when none
         std::vector<Bundle> bundles;
-        std::map<std::uint64_t, SElement>* segmentKeys;
+        std::unordered_map<std::uint64_t, SElement>* segmentKeys;
         int placeholder;
     };
 
@@ -196,7 +197,7 @@ public:
     std::string indexFile;
     std::string path;
     long totalElements = 0;
-    std::map<std::uint64_t, SElement> segmentKeys;
+    std::unordered_map<std::uint64_t, SElement> segmentKeys;
     double coverage = 0;
     bool sourceTrailsOnly = false;
     std::string projectName;
@@ -204,6 +205,11 @@ public:
     int maxIterationsPerPath = 0;
 
 private:
+    // extractPatterns with the rows grouped ahead; with groupedSearch only the rows that the groups
+    // give as like the current row are tested for similarity.
+    void extractPatternsGrouped(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds,
+                                Candidates& candidates, std::ostream& log, tessel::RowGroups& groups, bool groupedSearch);
+
     // Answers of the whole-graph searches that learning repeats (engine/SearchCache.h).
     tessel::SearchCache& search() const;
     mutable std::unique_ptr<tessel::SearchCache> searchCache_;
