@@ -53,15 +53,64 @@ PatternAcquisition::PatternIStruct::PatternIStruct(int w, std::unordered_map<std
       segmentKeys(memory),
       placeholder(placeholderStart) {}
 
+namespace {
+
+// 5^n modulo 2^32.
+std::uint32_t powerOfFive(std::uint32_t n) {
+    static std::vector<std::uint32_t> powers{1u};
+    while (powers.size() <= n) powers.push_back(powers.back() * 5u);
+    return powers[n];
+}
+
+// The hash and length of one element's text.
+void textOf(long element, std::uint32_t& hash, std::uint32_t& length) {
+    tessel::ElementHash h;
+    h.append(element);
+    hash = h.value();
+    length = h.length();
+}
+
+}  // namespace
+
 std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<long>& sequence, int b, int c) {
     const int from = std::min(b, c);
     const int to = std::min(std::max(b, c), from + static_cast<int>(tessel::kSignatureElements) - 1);
-    tessel::ElementHash h;
-    for (int k = from; k <= to; ++k) {
-        const long element = sequence[static_cast<std::size_t>(k)];
-        h.append(element == 0 ? ++placeholder : element);
+    if (prefixed_ != &sequence || prefixHash_.size() != sequence.size() + 1) {
+        prefixed_ = &sequence;
+        prefixHash_.assign(1, 0u);
+        prefixLength_.assign(1, 0u);
+        zeros_.clear();
+        for (std::size_t k = 0; k < sequence.size(); ++k) {
+            std::uint32_t hash;
+            std::uint32_t length;
+            textOf(sequence[k], hash, length);
+            prefixHash_.push_back(prefixHash_.back() * powerOfFive(length) + hash);
+            prefixLength_.push_back(prefixLength_.back() + length);
+            if (sequence[k] == 0) zeros_.push_back(static_cast<int>(k));
+        }
     }
-    return static_cast<std::uint64_t>(h.value());
+    // The hash of the text of positions a..z-1, from the prefixes.
+    auto part = [&](int a, int z) -> std::uint32_t {
+        const auto za = static_cast<std::size_t>(z);
+        const auto aa = static_cast<std::size_t>(a);
+        return prefixHash_[za] - prefixHash_[aa] * powerOfFive(prefixLength_[za] - prefixLength_[aa]);
+    };
+    // Each slot in the segment stands for a fresh placeholder, taken in order.
+    std::uint32_t h = 0;
+    int at = from;
+    for (int zero : zeros_) {
+        if (zero < from || zero > to) continue;
+        h = h * powerOfFive(prefixLength_[static_cast<std::size_t>(zero)] - prefixLength_[static_cast<std::size_t>(at)]) +
+            part(at, zero);
+        std::uint32_t hash;
+        std::uint32_t length;
+        textOf(++placeholder, hash, length);
+        h = h * powerOfFive(length) + hash;
+        at = zero + 1;
+    }
+    h = h * powerOfFive(prefixLength_[static_cast<std::size_t>(to) + 1] - prefixLength_[static_cast<std::size_t>(at)]) +
+        part(at, to + 1);
+    return static_cast<std::uint64_t>(h);
 }
 
 void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<long>& sequence,

@@ -90,6 +90,14 @@ public:
         std::vector<Bundle> bundles;
         std::unordered_map<std::uint64_t, SElement>* segmentKeys;
         int placeholder;
+
+    private:
+        // The text hash of every prefix of the last sequence keyed, so that a key costs the same
+        // whatever the segment's length (the hash of a text is linear in its characters).
+        const std::vector<long>* prefixed_ = nullptr;
+        std::vector<std::uint32_t> prefixHash_;
+        std::vector<std::uint32_t> prefixLength_;
+        std::vector<int> zeros_;
     };
 
     // --- Learning driver (Driver.cpp) ---

@@ -29,7 +29,10 @@ public:
         addCode(id % 255);
     }
     // Appends one raw character.
-    void add(char c) { h_ = 5u * h_ + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c))); }
+    void add(char c) {
+        h_ = 5u * h_ + static_cast<std::uint32_t>(static_cast<std::int32_t>(static_cast<signed char>(c)));
+        ++length_;
+    }
     // Appends the character of a code (signed remainder, low 8 bits); code 0 adds nothing, as a
     // NUL written into the text ended it there.
     void addCode(int code) {
@@ -38,9 +41,12 @@ public:
     }
 
     std::uint32_t value() const { return h_; }
+    // Characters of the text so far.
+    std::uint32_t length() const { return length_; }
 
 private:
     std::uint32_t h_ = 0;
+    std::uint32_t length_ = 0;
 };
 
 }  // namespace tessel
