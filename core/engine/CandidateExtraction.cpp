@@ -211,10 +211,20 @@ void PatternAcquisition::extractPatternsGrouped(Matrix* generalized, Matrix* ful
     if (groupedSearch) {
         for (int leftOut = 1; leftOut <= columns; ++leftOut) {
             if (leftOut == columns - 1 && columns > 1) continue;  // the last column is never a slot
-            const bool slotColumn = leftOut < columns;
+            if (leftOut < columns) {
+                if (columns < windowLength) continue;  // rows this short may not differ at all
+                // The first row with another value in the slot column (rows of the same value
+                // belong to the group of identical rows).
+                for (int r = groups.firstRowWithOther(own, leftOut, own[leftOut], -1); r >= 0;
+                     r = groups.firstRowWithOther(own, leftOut, own[leftOut], r)) {
+                    if (!isSimilar(current, r, m, rowPattern, log)) continue;
+                    similar.push_back(r);
+                    break;
+                }
+                continue;
+            }
             for (int r : groups.rowsLike(own, leftOut)) {
                 if (r == current && !mex) continue;
-                if (slotColumn && m[r][leftOut] == own[leftOut]) continue;  // no slot here: another group
                 if (!isSimilar(current, r, m, rowPattern, log)) continue;
                 similar.push_back(r);
                 break;
@@ -256,16 +266,8 @@ void PatternAcquisition::extractPatternsGrouped(Matrix* generalized, Matrix* ful
         candidate->rowStartEdgeIds = rowStartEdgeIds;
         // The other rows that spell the row pattern, the slot aside, in row order.
         const int slot = static_cast<int>(std::find(rowPattern.begin(), rowPattern.end(), 0L) - rowPattern.begin());
-        for (int t : groups.rowsLike(rowPattern.data(), slot)) {
-            if (t == current || t == r) continue;
-            bool matches = true;
-            for (int j = 0; j < columns && matches; ++j) {
-                const long want = rowPattern[static_cast<std::size_t>(j)];
-                matches = want == 0 || m[t][j] == want;
-            }
-            if (!matches) continue;
-            supporting.push_back(t);
-        }
+        // (The slot is the only 0 of the row pattern, so matching it means matching the other columns.)
+        supporting = groups.rowsMatching(rowPattern, slot);
         // The group's rows come in row order; the current row and r join them in place.
         for (int own_row : {current, r}) {
             const auto at = std::lower_bound(supporting.begin(), supporting.end(), own_row);

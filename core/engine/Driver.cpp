@@ -38,16 +38,38 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
     }
     if (rows->generalized->num_rows() == 0) return;
 
-    // The candidates point into the kept rows, which stay as they are until the next search path
-    // (the cache changes nothing while a path is learned); so the local store needs no copies.
+    const std::size_t before = local->byId.size();
     extractPatternsGrouped(rows->generalized.get(), rows->full.get(), &rows->ids, local->byId, log, *rows->groups, true);
     deleteNonSigPatterns(local->byId, log);
+    // While a search path is learned the kept rows stay as they are, so its candidates may point
+    // into them. A caller outside process may change what they depend on before the candidates
+    // are done with: the local store then gets copies of its own, as it would of new rows.
+    if (learning_ || local->byId.size() <= before) return;
+    auto generalized = std::make_unique<Matrix>(*rows->generalized);
+    auto full = std::make_unique<Matrix>(*rows->full);
+    auto ids = std::make_unique<std::vector<long>>(rows->ids);
+    for (auto& entry : local->byId) {
+        Pattern* p = entry.second;
+        if (p->generalizedMatrix != rows->generalized.get()) continue;
+        p->generalizedMatrix = generalized.get();
+        p->fullMatrix = full.get();
+        p->rowStartEdgeIds = ids.get();
+    }
+    local->generalizedMatrices.insert(generalized.release());
+    local->fullMatrices.insert(full.release());
+    local->edgeIdVectors.insert(ids.release());
 }
 #pragma GCC diagnostic pop
 
 bool PatternAcquisition::process(std::ostream& log, std::ostream& trailLog) {
     Patterns local;
     search().trim();
+    // Set for the call, cleared on every way out.
+    struct Learning {
+        bool& flag;
+        explicit Learning(bool& f) : flag(f) { flag = true; }
+        ~Learning() { flag = false; }
+    } learning(learning_);
     log << "Start new search-path : " << mytime() << std::endl;
 
     RepDataStruct::OutEdgeIter start;
@@ -87,10 +109,19 @@ bool PatternAcquisition::process(std::ostream& log, std::ostream& trailLog) {
 
             std::set<long> startSet{firstVertex};
             std::set<long> endSet{lastVertex};
-            for (auto [it, stop] = patterns.memberIndex.equal_range(firstVertex); it != stop; ++it)
-                getEquClassContent(it->second, startSet);
-            for (auto [it, stop] = patterns.memberIndex.equal_range(lastVertex); it != stop; ++it)
-                getEquClassContent(it->second, endSet);
+            auto addClassesOf = [&](long vertex, std::set<long>& vertices) {
+                for (auto [it, stop] = patterns.memberIndex.equal_range(vertex); it != stop; ++it) {
+                    const std::vector<long>* leaves = search().classLeaves(it->second);
+                    if (!leaves) {
+                        std::set<long> found;
+                        getEquClassContent(it->second, found);
+                        leaves = &search().keepClassLeaves(it->second, std::vector<long>(found.begin(), found.end()));
+                    }
+                    vertices.insert(leaves->begin(), leaves->end());
+                }
+            };
+            addClassesOf(firstVertex, startSet);
+            addClassesOf(lastVertex, endSet);
             getCandidates(startSet, endSet, static_cast<int>(distance), &local, &patterns, log);
         }
         if (graph->trailMoveForwards(start)) break;

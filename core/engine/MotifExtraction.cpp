@@ -207,10 +207,24 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             const int i = j + d;
             const std::size_t cell = at(j, i);
             if (d == 0) {
+                // A word, pattern or class stands for the same vertices wherever it occurs; a slot
+                // for its own class's members (and reports a missing class).
+                const long element = sequence[static_cast<std::size_t>(j)];
                 std::set<long> vertices;
-                float length = 0;
-                getSequenceIndexProp(candidate, j, vertices, length, log);
-                tokens[static_cast<std::size_t>(j)] = cache.token(vertices);
+                bool haveVertices = false;
+                auto findVertices = [&] {
+                    if (haveVertices) return;
+                    float length = 0;
+                    getSequenceIndexProp(candidate, j, vertices, length, log);
+                    haveVertices = true;
+                };
+                int token = element != 0 ? cache.elementToken(element) : -1;
+                if (token < 0) {
+                    findVertices();
+                    token = cache.token(vertices);
+                    if (element != 0) cache.keepElementToken(element, token);
+                }
+                tokens[static_cast<std::size_t>(j)] = token;
                 nodes[cell] = cache.node(-1, tokens[static_cast<std::size_t>(j)]);
                 const std::uint64_t key = work.generateKey(sequence, j, j);
                 const std::vector<long>* occurrences;
@@ -224,6 +238,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 } else {
                     tessel::SharedEdgeIds computed = cache.occurrencesOf(nodes[cell]);
                     if (!computed) {
+                        findVertices();
                         computed = std::make_shared<const tessel::EdgeIds>(cache.outEdges(vertices));
                         cache.keepOccurrences(nodes[cell], computed);
                     }

@@ -40,18 +40,20 @@ void paired(const EdgeIds& first, const EdgeIds& second, long distance, EdgeIds&
         }
         return;
     }
-    auto a = first.begin();
-    auto b = second.begin();
-    while (a != first.end() && b != second.end()) {
+    const long* a = first.data();
+    const long* b = second.data();
+    const long* const aEnd = a + first.size();
+    const long* const bEnd = b + second.size();
+    while (a != aEnd && b != bEnd) {
         const long d = *b - *a;
-        if (d > distance) {
-            ++a;
-        } else if (d < distance) {
-            ++b;
-        } else {
+        if (d == distance) {
             out.push_back(KeepFirst ? *a : *b);
             ++a;
             ++b;
+        } else {
+            // Exactly one side moves; written without a branch, which the data would mispredict.
+            a += d > distance;
+            b += d < distance;
         }
     }
 }
@@ -91,6 +93,8 @@ void SearchCache::restart() {
     verticesAt_.clear();
     uniquePaths_.clear();
     tokens_.clear();
+    elementTokens_.clear();
+    classLeaves_.clear();
     children_.clear();
     nodeSets_.clear();
     ++epoch_;
@@ -114,6 +118,7 @@ void SearchCache::trim() {
     }
     if (nodeSets_.size() > kMaxSubPaths) {
         tokens_.clear();
+        elementTokens_.clear();
         children_.clear();
         nodeSets_.clear();
         ++epoch_;

@@ -58,6 +58,21 @@ public:
     // a node names a sequence of tokens (a sub-path) and can hold its occurrences: the edges a
     // whose trail runs, from a, through the sets in order.
     int token(const std::set<long>& vertices);
+    // The leaf members of a stored class, ascending (null until kept). Stored classes keep their
+    // members, so what is kept holds while the cache does.
+    const std::vector<long>* classLeaves(long classId) const {
+        const auto found = classLeaves_.find(classId);
+        return found == classLeaves_.end() ? nullptr : &found->second;
+    }
+    const std::vector<long>& keepClassLeaves(long classId, std::vector<long> leaves) {
+        return classLeaves_.emplace(classId, std::move(leaves)).first->second;
+    }
+    // The token of a sequence element (a word, pattern or class id), -1 until it is kept.
+    int elementToken(long element) const {
+        const auto found = elementTokens_.find(element);
+        return found == elementTokens_.end() ? -1 : found->second;
+    }
+    void keepElementToken(long element, int token) { elementTokens_.emplace(element, token); }
     // The node of the one-token path, or of the path of parent followed by the token.
     int node(int parent, int token);
     // The occurrences of the node's path, once someone has stored them (null before).
@@ -118,6 +133,8 @@ private:
     using WindowKey = std::pair<std::pair<std::vector<long>, std::vector<long>>, int>;
     std::map<WindowKey, std::unique_ptr<WindowRows>> windows_;
     std::map<std::vector<long>, int> tokens_;
+    std::unordered_map<long, int> elementTokens_;
+    std::unordered_map<long, std::vector<long>> classLeaves_;
     // (parent + 1) << 32 | token -> node, in an open-addressing table: it is asked once per cell
     // of every candidate's count matrix.
     struct Children {

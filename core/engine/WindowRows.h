@@ -6,6 +6,7 @@
 
 #include "util/TntMatrix.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -30,6 +31,45 @@ public:
         return found == groups.end() ? none : found->second;
     }
 
+    // The first row of the group of the cells whose value in the left-out column is not the given
+    // one, or -1; then the next such row after it on later calls with after set (rows in order).
+    int firstRowWithOther(const long* cells, int leftOut, long value, int after) {
+        const std::vector<int>& rows = rowsLike(cells, leftOut);
+        if (rows.empty()) return -1;
+        // Per group, the first row of each value of the left-out column, in row order.
+        auto& firsts = firstByValue_[std::make_pair(leftOut, &rows)];
+        if (firsts.empty()) {
+            std::unordered_map<long, bool> seen;
+            for (int r : rows)
+                if (seen.emplace((*m_)[r][leftOut], true).second) firsts.push_back(r);
+        }
+        if (after < 0) {
+            for (int r : firsts)
+                if ((*m_)[r][leftOut] != value) return r;
+            return -1;
+        }
+        // Past the first row of a value: walk the group itself.
+        for (auto it = std::upper_bound(rows.begin(), rows.end(), after); it != rows.end(); ++it)
+            if ((*m_)[*it][leftOut] != value) return *it;
+        return -1;
+    }
+
+    // The rows that equal the cells in every column but the left-out one, in row order.
+    const std::vector<int>& rowsMatching(const std::vector<long>& cells, int leftOut) {
+        auto key = std::make_pair(leftOut, cells);
+        auto found = matching_.find(key);
+        if (found != matching_.end()) return found->second;
+        std::vector<int> rows;
+        const int columns = m_->num_cols();
+        for (int r : rowsLike(cells.data(), leftOut)) {
+            const long* row = (*m_)[r];
+            bool same = true;
+            for (int c = 0; c < columns && same; ++c) same = c == leftOut || row[c] == cells[static_cast<std::size_t>(c)];
+            if (same) rows.push_back(r);
+        }
+        return matching_.emplace(std::move(key), std::move(rows)).first->second;
+    }
+
 private:
     std::uint64_t hashRow(const long* row, int leftOut) const {
         std::uint64_t h = 0x9E3779B97F4A7C15ULL;
@@ -42,6 +82,8 @@ private:
 
     const TNT::Matrix<long>* m_;
     std::map<int, std::unordered_map<std::uint64_t, std::vector<int>>> byColumn_;
+    std::map<std::pair<int, std::vector<long>>, std::vector<int>> matching_;
+    std::map<std::pair<int, const std::vector<int>*>, std::vector<int>> firstByValue_;
 };
 
 struct WindowRows {

@@ -218,6 +218,9 @@ private:
     void extractPatternsGrouped(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds,
                                 Candidates& candidates, std::ostream& log, tessel::RowGroups& groups, bool groupedSearch);
 
+    // True while process runs: the search cache then keeps what it holds until the call ends.
+    bool learning_ = false;
+
     // Answers of the whole-graph searches that learning repeats (engine/SearchCache.h).
     tessel::SearchCache& search() const;
     mutable std::unique_ptr<tessel::SearchCache> searchCache_;
