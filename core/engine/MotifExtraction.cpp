@@ -113,24 +113,85 @@ std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<
     return static_cast<std::uint64_t>(h);
 }
 
+namespace {
+
+constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
+
+std::size_t spread(std::uint64_t key) {
+    key ^= key >> 29;
+    key *= 0xbf58476d1ce4e5b9ULL;
+    key ^= key >> 32;
+    return static_cast<std::size_t>(key);
+}
+
+}  // namespace
+
+PatternAcquisition::SElement* PatternAcquisition::PatternIStruct::findFresh(std::uint64_t key) {
+    if (freshKeys_.empty()) return nullptr;
+    const std::size_t mask = freshKeys_.size() - 1;
+    for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
+        if (freshKeys_[i] == kFreeKey) return nullptr;
+        if (freshKeys_[i] == key) return &fresh_[static_cast<std::size_t>(freshSlots_[i])].second;
+    }
+}
+
+PatternAcquisition::SElement& PatternAcquisition::PatternIStruct::addFresh(std::uint64_t key, SElement element) {
+    // Cells point at the entries: room for every push of a candidate is made at once, so the
+    // entries never move while it is counted.
+    if (fresh_.capacity() == 0) fresh_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(width) + 1);
+    if (fresh_.size() == fresh_.capacity()) {
+        // More pushes than a candidate makes: keep the entries where they are, in the memory.
+        return segmentKeys->emplace(key, std::move(element)).first->second;
+    }
+    if ((fresh_.size() + 1) * 2 > freshKeys_.size()) {
+        std::size_t size = 64;
+        while (size < (fresh_.size() + 1) * 4) size *= 2;
+        freshKeys_.assign(size, kFreeKey);
+        freshSlots_.assign(size, -1);
+        for (std::size_t k = 0; k < fresh_.size(); ++k) {
+            std::size_t i = spread(fresh_[k].first) & (size - 1);
+            while (freshKeys_[i] != kFreeKey) i = (i + 1) & (size - 1);
+            freshKeys_[i] = fresh_[k].first;
+            freshSlots_[i] = static_cast<int>(k);
+        }
+    }
+    const std::size_t mask = freshKeys_.size() - 1;
+    std::size_t i = spread(key) & mask;
+    while (freshKeys_[i] != kFreeKey) i = (i + 1) & mask;
+    freshKeys_[i] = key;
+    freshSlots_[i] = static_cast<int>(fresh_.size());
+    fresh_.emplace_back(key, std::move(element));
+    return fresh_.back().second;
+}
+
+PatternAcquisition::SElement* PatternAcquisition::PatternIStruct::find(std::uint64_t key) {
+    if (SElement* element = findFresh(key)) return element;
+    const auto found = segmentKeys->find(key);
+    return found == segmentKeys->end() ? nullptr : &found->second;
+}
+
 void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<long>& sequence,
                                               std::shared_ptr<const std::vector<long>> edgeIds, long origin) {
     const std::uint64_t key = generateKey(sequence, b, c);
-    auto found = segmentKeys->find(key);
-    if (found != segmentKeys->end()) {
-        ++found->second.count;
+    SElement* element = find(key);
+    if (element) {
+        ++element->count;
     } else {
-        SElement element;
-        element.firstCount = 1;
-        element.count = 1;
-        element.edgeIdSet = std::move(edgeIds);
-        element.origin = origin;
-        found = segmentKeys->emplace(key, std::move(element)).first;
+        SElement made;
+        made.firstCount = 1;
+        made.count = 1;
+        made.edgeIdSet = std::move(edgeIds);
+        made.origin = origin;
+        element = &addFresh(key, std::move(made));
     }
-    cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * static_cast<std::size_t>(width)] = &found->second;
+    cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * static_cast<std::size_t>(width)] = element;
 }
 
 void PatternAcquisition::PatternIStruct::clean() {
+    for (auto& [key, element] : fresh_)
+        if (element.count > tessel::MAX_ELEMENTS_MEMORY) segmentKeys->emplace(key, std::move(element));
+    fresh_.clear();
+    std::fill(freshKeys_.begin(), freshKeys_.end(), kFreeKey);
     for (auto it = segmentKeys->begin(); it != segmentKeys->end();) {
         if (it->second.count <= tessel::MAX_ELEMENTS_MEMORY) {
             it = segmentKeys->erase(it);
@@ -138,6 +199,8 @@ void PatternAcquisition::PatternIStruct::clean() {
             ++it;
         }
     }
+    // The cells may point at what was dropped.
+    std::fill(cells.begin(), cells.end(), nullptr);
 }
 
 void PatternAcquisition::getSequenceIndexProp(const Pattern* p, int position, std::set<long>& vertices, float& length,
@@ -229,12 +292,12 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 const std::uint64_t key = work.generateKey(sequence, j, j);
                 const std::vector<long>* occurrences;
                 tessel::SharedEdgeIds holder;  // keeps the set alive whatever push does with it
-                auto known = work.segmentKeys->find(key);
-                if (known != work.segmentKeys->end()) {
-                    ++known->second.count;
-                    work.cells[at(j, j)] = &known->second;
-                    occurrences = known->second.edgeIdSet.get();
-                    exact[cell] = known->second.origin == cache.origin(nodes[cell]);
+                SElement* known = work.find(key);
+                if (known) {
+                    ++known->count;
+                    work.cells[at(j, j)] = known;
+                    occurrences = known->edgeIdSet.get();
+                    exact[cell] = known->origin == cache.origin(nodes[cell]);
                 } else {
                     tessel::SharedEdgeIds computed = cache.occurrencesOf(nodes[cell]);
                     if (!computed) {
@@ -260,13 +323,13 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             const std::uint64_t key = work.generateKey(sequence, i, j);
             const std::vector<long>* occurrences = nullptr;
             tessel::SharedEdgeIds holder;  // keeps the set alive whatever push does with it
-            auto known = work.segmentKeys->find(key);
-            if (known != work.segmentKeys->end()) {
-                ++known->second.count;
-                work.cells[at(i, j)] = &known->second;
-                work.cells[at(j, i)] = &known->second;
-                occurrences = known->second.edgeIdSet.get();
-                exact[cell] = known->second.origin == cache.origin(nodes[cell]);
+            SElement* known = work.find(key);
+            if (known) {
+                ++known->count;
+                work.cells[at(i, j)] = known;
+                work.cells[at(j, i)] = known;
+                occurrences = known->edgeIdSet.get();
+                exact[cell] = known->origin == cache.origin(nodes[cell]);
             } else if (!shorterLeft.empty() || !shorterRight.empty()) {
                 tessel::SharedEdgeIds computed = exactInputs ? cache.occurrencesOf(nodes[cell]) : nullptr;
                 if (!computed) {

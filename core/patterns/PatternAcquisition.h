@@ -84,6 +84,8 @@ public:
                   long origin);
         // Drops the segment-memory entries used MAX_ELEMENTS_MEMORY times or fewer.
         void clean();
+        // The memory's entry under a key, or null.
+        SElement* find(std::uint64_t key);
 
         int width;
         std::vector<SElement*> cells;  // c + b * width -> entry of the memory, null when none
@@ -98,6 +100,14 @@ public:
         std::vector<std::uint32_t> prefixHash_;
         std::vector<std::uint32_t> prefixLength_;
         std::vector<int> zeros_;
+        // Entries made since the last clean live here rather than in segmentKeys: almost all of
+        // them are dropped by the next clean, and this way they cost no allocation each. clean
+        // moves the ones that stay into segmentKeys.
+        std::vector<std::pair<std::uint64_t, SElement>> fresh_;
+        std::vector<std::uint64_t> freshKeys_;  // open addressing over fresh_
+        std::vector<int> freshSlots_;
+        SElement* findFresh(std::uint64_t key);
+        SElement& addFresh(std::uint64_t key, SElement element);
     };
 
     // --- Learning driver (Driver.cpp) ---
