@@ -72,23 +72,27 @@ void textOf(long element, std::uint32_t& hash, std::uint32_t& length) {
 
 }  // namespace
 
+bool PatternAcquisition::PatternIStruct::generateKeyPrefixes(const std::vector<long>& sequence) {
+    if (prefixed_ == &sequence && prefixHash_.size() == sequence.size() + 1) return false;
+    prefixed_ = &sequence;
+    prefixHash_.assign(1, 0u);
+    prefixLength_.assign(1, 0u);
+    zeros_.clear();
+    for (std::size_t k = 0; k < sequence.size(); ++k) {
+        std::uint32_t hash;
+        std::uint32_t length;
+        textOf(sequence[k], hash, length);
+        prefixHash_.push_back(prefixHash_.back() * powerOfFive(length) + hash);
+        prefixLength_.push_back(prefixLength_.back() + length);
+        if (sequence[k] == 0) zeros_.push_back(static_cast<int>(k));
+    }
+    return true;
+}
+
 std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<long>& sequence, int b, int c) {
     const int from = std::min(b, c);
     const int to = std::min(std::max(b, c), from + static_cast<int>(tessel::kSignatureElements) - 1);
-    if (prefixed_ != &sequence || prefixHash_.size() != sequence.size() + 1) {
-        prefixed_ = &sequence;
-        prefixHash_.assign(1, 0u);
-        prefixLength_.assign(1, 0u);
-        zeros_.clear();
-        for (std::size_t k = 0; k < sequence.size(); ++k) {
-            std::uint32_t hash;
-            std::uint32_t length;
-            textOf(sequence[k], hash, length);
-            prefixHash_.push_back(prefixHash_.back() * powerOfFive(length) + hash);
-            prefixLength_.push_back(prefixLength_.back() + length);
-            if (sequence[k] == 0) zeros_.push_back(static_cast<int>(k));
-        }
-    }
+    generateKeyPrefixes(sequence);
     // The hash of the text of positions a..z-1, from the prefixes.
     auto part = [&](int a, int z) -> std::uint32_t {
         const auto za = static_cast<std::size_t>(z);
@@ -185,6 +189,28 @@ void PatternAcquisition::PatternIStruct::push(int b, int c, const std::vector<lo
         element = &addFresh(key, std::move(made));
     }
     cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * static_cast<std::size_t>(width)] = element;
+}
+
+void PatternAcquisition::PatternIStruct::pushBoth(std::uint64_t key, int b, int c,
+                                                  std::shared_ptr<const std::vector<long>> edgeIds, long origin) {
+    SElement made;
+    made.firstCount = 1;
+    made.count = b == c ? 1 : 2;
+    made.edgeIdSet = std::move(edgeIds);
+    made.origin = origin;
+    SElement* element = &addFresh(key, std::move(made));
+    const auto w = static_cast<std::size_t>(width);
+    cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(b) * w] = element;
+    cells[static_cast<std::size_t>(b) + static_cast<std::size_t>(c) * w] = element;
+}
+
+bool PatternAcquisition::PatternIStruct::slotless(const std::vector<long>& sequence, int b, int c) {
+    const int from = std::min(b, c);
+    const int to = std::min(std::max(b, c), from + static_cast<int>(tessel::kSignatureElements) - 1);
+    (void)generateKeyPrefixes(sequence);
+    for (int zero : zeros_)
+        if (zero >= from && zero <= to) return false;
+    return true;
 }
 
 void PatternAcquisition::PatternIStruct::clean() {
@@ -307,7 +333,10 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                     }
                     occurrences = computed.get();
                     holder = computed;
-                    work.push(j, j, sequence, std::move(computed), cache.origin(nodes[cell]));
+                    if (element != 0)
+                        work.pushBoth(key, j, j, std::move(computed), cache.origin(nodes[cell]));
+                    else
+                        work.push(j, j, sequence, std::move(computed), cache.origin(nodes[cell]));
                     exact[cell] = 1;
                 }
                 const int size = static_cast<int>(occurrences->size());
@@ -341,8 +370,12 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 const long origin = exactInputs ? cache.origin(nodes[cell]) : -1;
                 occurrences = computed.get();
                 holder = computed;
-                work.push(i, j, sequence, computed, origin);
-                work.push(j, i, sequence, std::move(computed), origin);
+                if (work.slotless(sequence, i, j)) {
+                    work.pushBoth(key, i, j, std::move(computed), origin);
+                } else {
+                    work.push(i, j, sequence, computed, origin);
+                    work.push(j, i, sequence, std::move(computed), origin);
+                }
                 exact[cell] = exactInputs;
             } else {
                 // No passage on either side: the sub-path has none either, and keeps its first values.

@@ -11,7 +11,7 @@ namespace {
 // Beyond this many ids held in answers the cache starts again, to keep its memory bounded.
 // Budgets of what is kept between search paths, in ids (8 bytes each, more with the containers).
 constexpr std::size_t kMaxWindowIds = std::size_t{1} << 22;  // window matrices
-constexpr std::size_t kMaxSubPathIds = std::size_t{1} << 22;  // occurrences of sub-paths
+constexpr std::size_t kMaxSubPathIds = std::size_t{1} << 23;  // occurrences of sub-paths
 constexpr std::size_t kMaxSubPaths = std::size_t{1} << 18;    // sub-paths named
 constexpr std::size_t kMaxHeldIds = std::size_t{1} << 21;     // everything else
 // Trails with numbers below this are kept in a table indexed by number.
@@ -68,8 +68,6 @@ void SearchCache::pairedSecond(const EdgeIds& first, const EdgeIds& second, long
     paired<false>(first, second, distance, out);
 }
 
-// Beyond this many remembered binomial answers they are dropped.
-constexpr std::size_t kMaxBinomials = std::size_t{1} << 20;
 
 std::size_t SearchCache::HashArguments::operator()(const Arguments& a) const {
     std::uint64_t bits;
@@ -136,6 +134,15 @@ void SearchCache::trim() {
             else
                 nodeSets_[node].reset();
         }
+        // When the single sets alone fill most of the budget, this would repeat at every path.
+        if (subPathIds_ > kMaxSubPathIds / 2) {
+            tokens_.clear();
+            elementTokens_.clear();
+            children_.clear();
+            nodeSets_.clear();
+            ++epoch_;
+            subPathIds_ = 0;
+        }
     }
     if (heldIds_ > kMaxHeldIds) {
         outEdges_.clear();
@@ -144,7 +151,6 @@ void SearchCache::trim() {
         uniquePaths_.clear();
         heldIds_ = 0;
     }
-    if (binomials_.size() > kMaxBinomials) binomials_.clear();
 }
 
 const std::vector<int>& SearchCache::trailRun(long base) {

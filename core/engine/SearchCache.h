@@ -85,14 +85,17 @@ public:
     long origin(int node) const { return epoch_ * (long{1} << 32) + node; }
 
     // binomCoef's answers, remembered by their arguments.
+    // A direct-mapped table: a newer answer takes the place of an older one of the same slot.
     template <class Compute>
     double binomial(int k, int n, double p, Compute compute) {
         const Arguments key{k, n, p};
-        auto found = binomials_.find(key);
-        if (found != binomials_.end()) return found->second;
-        const double value = compute();
-        binomials_.emplace(key, value);
-        return value;
+        if (binomials_.empty()) binomials_.resize(kBinomialSlots);
+        Remembered& slot = binomials_[HashArguments()(key) & (kBinomialSlots - 1)];
+        if (slot.used && slot.arguments == key) return slot.value;
+        slot.value = compute();
+        slot.arguments = key;
+        slot.used = true;
+        return slot.value;
     }
 
     // Pairs a of first with b of second when b - a is the distance, as the intersect family's
@@ -147,7 +150,13 @@ private:
     Children children_;
     std::vector<SharedEdgeIds> nodeSets_;
     long epoch_ = 0;
-    std::unordered_map<Arguments, double, HashArguments> binomials_;
+    struct Remembered {
+        Arguments arguments{0, 0, 0};
+        double value = 0;
+        bool used = false;
+    };
+    static constexpr std::size_t kBinomialSlots = std::size_t{1} << 16;
+    std::vector<Remembered> binomials_;
     std::size_t heldIds_ = 0;
     std::size_t windowIds_ = 0;
     std::size_t subPathIds_ = 0;

@@ -140,11 +140,12 @@ double norm(double x, double mean, double sd) { return 0.5 * erffc((x - mean) / 
 
 double PatternAcquisition::binomCoef(int k, int n, double p) const {
     // Where the logarithmic sum meets ln 0 (p of 0 or 1) or the log-factorial of a negative number
-    // (k > n), the probability is known exactly; answer it rather than produce a NaN.
+    // (k > n), the probability is known exactly; answer it rather than produce a NaN. At k = n with
+    // 0 < p < 1 the sum (or its approximation) is computed as for any other k.
     if (k < 0) return 0;
-    if (k >= n) return 1;
+    if (k > n) return 1;
     if (p <= 0) return 1;
-    if (p >= 1) return 0;
+    if (p >= 1) return k >= n ? 1 : 0;
 
     if (n * p > kNormalSwitch) return npbinom(k, n, p);
     double sum = 0;

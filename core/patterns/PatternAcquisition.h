@@ -86,6 +86,11 @@ public:
         void clean();
         // The memory's entry under a key, or null.
         SElement* find(std::uint64_t key);
+        // What pushes of b..c and then c..b do when the segment holds no slot and its key (which
+        // is then the same for both) is not in the memory: one entry, pushed twice, in both cells.
+        void pushBoth(std::uint64_t key, int b, int c, std::shared_ptr<const std::vector<long>> edgeIds, long origin);
+        // Whether positions b..c (either order; at most the 201 that keys read) hold no slot.
+        bool slotless(const std::vector<long>& sequence, int b, int c);
 
         int width;
         std::vector<SElement*> cells;  // c + b * width -> entry of the memory, null when none
@@ -100,6 +105,7 @@ public:
         std::vector<std::uint32_t> prefixHash_;
         std::vector<std::uint32_t> prefixLength_;
         std::vector<int> zeros_;
+        bool generateKeyPrefixes(const std::vector<long>& sequence);
         // Entries made since the last clean live here rather than in segmentKeys: almost all of
         // them are dropped by the next clean, and this way they cost no allocation each. clean
         // moves the ones that stay into segmentKeys.
