@@ -27,6 +27,13 @@ struct LeftDrop {
     int end, last, previousEvent;
 };
 
+// A segment end from a pair of drops: the left drop's position with its p-value when that is no
+// greater than the right drop's, else the right drop's.
+std::pair<int, double> pickSide(double rightValue, int rightPosition, double leftValue, int leftPosition) {
+    if (leftValue <= rightValue) return {leftPosition, leftValue};
+    return {rightPosition, rightValue};
+}
+
 struct SegmentRecord {
     Bundle bundle;
     double ranking = 0;
@@ -117,26 +124,9 @@ std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<
     return static_cast<std::uint64_t>(h);
 }
 
-namespace {
-
-constexpr std::uint64_t kFreeKey = ~std::uint64_t{0};
-
-std::size_t spread(std::uint64_t key) {
-    key ^= key >> 29;
-    key *= 0xbf58476d1ce4e5b9ULL;
-    key ^= key >> 32;
-    return static_cast<std::size_t>(key);
-}
-
-}  // namespace
-
 PatternAcquisition::SElement* PatternAcquisition::PatternIStruct::findFresh(std::uint64_t key) {
-    if (freshKeys_.empty()) return nullptr;
-    const std::size_t mask = freshKeys_.size() - 1;
-    for (std::size_t i = spread(key) & mask;; i = (i + 1) & mask) {
-        if (freshKeys_[i] == kFreeKey) return nullptr;
-        if (freshKeys_[i] == key) return &fresh_[static_cast<std::size_t>(freshSlots_[i])].second;
-    }
+    const int* place = freshIndex_.find(key);
+    return place ? &fresh_[static_cast<std::size_t>(*place)].second : nullptr;
 }
 
 PatternAcquisition::SElement& PatternAcquisition::PatternIStruct::addFresh(std::uint64_t key, SElement element) {
@@ -147,23 +137,7 @@ PatternAcquisition::SElement& PatternAcquisition::PatternIStruct::addFresh(std::
         // More pushes than a candidate makes: keep the entries where they are, in the memory.
         return segmentKeys->emplace(key, std::move(element)).first->second;
     }
-    if ((fresh_.size() + 1) * 2 > freshKeys_.size()) {
-        std::size_t size = 64;
-        while (size < (fresh_.size() + 1) * 4) size *= 2;
-        freshKeys_.assign(size, kFreeKey);
-        freshSlots_.assign(size, -1);
-        for (std::size_t k = 0; k < fresh_.size(); ++k) {
-            std::size_t i = spread(fresh_[k].first) & (size - 1);
-            while (freshKeys_[i] != kFreeKey) i = (i + 1) & (size - 1);
-            freshKeys_[i] = fresh_[k].first;
-            freshSlots_[i] = static_cast<int>(k);
-        }
-    }
-    const std::size_t mask = freshKeys_.size() - 1;
-    std::size_t i = spread(key) & mask;
-    while (freshKeys_[i] != kFreeKey) i = (i + 1) & mask;
-    freshKeys_[i] = key;
-    freshSlots_[i] = static_cast<int>(fresh_.size());
+    freshIndex_.at(key) = static_cast<int>(fresh_.size());
     fresh_.emplace_back(key, std::move(element));
     return fresh_.back().second;
 }
@@ -217,7 +191,7 @@ void PatternAcquisition::PatternIStruct::clean() {
     for (auto& [key, element] : fresh_)
         if (element.count > tessel::MAX_ELEMENTS_MEMORY) segmentKeys->emplace(key, std::move(element));
     fresh_.clear();
-    std::fill(freshKeys_.begin(), freshKeys_.end(), kFreeKey);
+    freshIndex_.clear();
     for (auto it = segmentKeys->begin(); it != segmentKeys->end();) {
         if (it->second.count <= tessel::MAX_ELEMENTS_MEMORY) {
             it = segmentKeys->erase(it);
@@ -480,28 +454,13 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
     std::map<long, SegmentRecord> rejected;
     for (const auto& [rightColumn, R] : rightDrops) {
         for (const auto& [leftColumn, L] : leftDrops) {
-            const double a = S[R.previousEvent + 1][R.start];
-            const double d = S[L.last - 1][L.end];
-            int begin;
-            double pl;
-            if (d <= a) {
-                begin = L.last;
-                pl = d;
-            } else {
-                begin = R.previousEvent;
-                pl = a;
-            }
-            const double b = S[R.last + 1][R.start];
-            const double c = S[L.previousEvent - 1][L.end];
-            int end;
-            double pr;
-            if (c <= b) {
-                end = L.previousEvent;
-                pr = c;
-            } else {
-                end = R.last;
-                pr = b;
-            }
+            // Each side takes the left drop's place when its p-value is at most the right drop's.
+            const auto [begin0, pl] = pickSide(S[R.previousEvent + 1][R.start], R.previousEvent,
+                                               S[L.last - 1][L.end], L.last);
+            const auto [end0, pr] = pickSide(S[R.last + 1][R.start], R.last, S[L.previousEvent - 1][L.end],
+                                             L.previousEvent);
+            int begin = begin0;
+            int end = end0;
             if (pl == 1.0 || pr == 1.0) continue;
             if (std::min(R.last, L.previousEvent) - std::max(R.previousEvent, L.last) <= 0) continue;
             if (begin < R.start || end > L.end) continue;

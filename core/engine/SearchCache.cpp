@@ -90,14 +90,18 @@ void SearchCache::restart() {
     trailKnown_.clear();
     verticesAt_.clear();
     uniquePaths_.clear();
+    classLeaves_.clear();
+    forgetSubPaths();
+    heldIds_ = 0;
+    windowIds_ = 0;
+}
+
+void SearchCache::forgetSubPaths() {
     tokens_.clear();
     elementTokens_.clear();
-    classLeaves_.clear();
     children_.clear();
     nodeSets_.clear();
     ++epoch_;
-    heldIds_ = 0;
-    windowIds_ = 0;
     subPathIds_ = 0;
 }
 
@@ -115,17 +119,13 @@ void SearchCache::trim() {
         windowIds_ = 0;
     }
     if (nodeSets_.size() > kMaxSubPaths) {
-        tokens_.clear();
-        elementTokens_.clear();
-        children_.clear();
-        nodeSets_.clear();
-        ++epoch_;
-        subPathIds_ = 0;
+        forgetSubPaths();
     } else if (subPathIds_ > kMaxSubPathIds) {
         // The occurrences of single vertex sets are asked for most: keep those, drop the rest.
         std::vector<char> single(nodeSets_.size(), 0);
-        for (std::size_t i = 0; i < children_.keys.size(); ++i)
-            if (children_.nodes[i] >= 0 && children_.keys[i] >> 32 == 0) single[static_cast<std::size_t>(children_.nodes[i])] = 1;
+        children_.forEach([&](std::uint64_t key, int node) {
+            if (node >= 0 && key >> 32 == 0) single[static_cast<std::size_t>(node)] = 1;
+        });
         subPathIds_ = 0;
         for (std::size_t node = 0; node < nodeSets_.size(); ++node) {
             if (!nodeSets_[node]) continue;
@@ -135,14 +135,7 @@ void SearchCache::trim() {
                 nodeSets_[node].reset();
         }
         // When the single sets alone fill most of the budget, this would repeat at every path.
-        if (subPathIds_ > kMaxSubPathIds / 2) {
-            tokens_.clear();
-            elementTokens_.clear();
-            children_.clear();
-            nodeSets_.clear();
-            ++epoch_;
-            subPathIds_ = 0;
-        }
+        if (subPathIds_ > kMaxSubPathIds / 2) forgetSubPaths();
     }
     if (heldIds_ > kMaxHeldIds) {
         outEdges_.clear();
@@ -289,56 +282,10 @@ int SearchCache::token(const std::set<long>& vertices) {
     return it->second;
 }
 
-namespace {
-
-constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-
-std::size_t mix(std::uint64_t key) {
-    key ^= key >> 33;
-    key *= 0xff51afd7ed558ccdULL;
-    key ^= key >> 33;
-    return static_cast<std::size_t>(key);
-}
-
-}  // namespace
-
-void SearchCache::Children::clear() {
-    keys.assign(std::size_t{1} << 12, kNoKey);
-    nodes.assign(keys.size(), -1);
-    size = 0;
-}
-
-int& SearchCache::Children::at(std::uint64_t key) {
-    if (keys.empty()) clear();
-    if ((size + 1) * 4 > keys.size() * 3) {
-        std::vector<std::uint64_t> oldKeys(keys.size() * 2, kNoKey);
-        std::vector<int> oldNodes(keys.size() * 2, -1);
-        oldKeys.swap(keys);
-        oldNodes.swap(nodes);
-        const std::size_t mask = keys.size() - 1;
-        for (std::size_t i = 0; i < oldKeys.size(); ++i) {
-            if (oldKeys[i] == kNoKey) continue;
-            std::size_t j = mix(oldKeys[i]) & mask;
-            while (keys[j] != kNoKey) j = (j + 1) & mask;
-            keys[j] = oldKeys[i];
-            nodes[j] = oldNodes[i];
-        }
-    }
-    const std::size_t mask = keys.size() - 1;
-    std::size_t j = mix(key) & mask;
-    while (keys[j] != kNoKey && keys[j] != key) j = (j + 1) & mask;
-    if (keys[j] == kNoKey) {
-        keys[j] = key;
-        nodes[j] = -1;
-        ++size;
-    }
-    return nodes[j];
-}
-
 int SearchCache::node(int parent, int token) {
     const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(parent + 1)) << 32 |
                               static_cast<std::uint32_t>(token);
-    int& node = children_.at(key);
+    int& node = children_.at(key);  // -1 when new
     if (node < 0) {
         node = static_cast<int>(nodeSets_.size());
         nodeSets_.emplace_back();

@@ -4,6 +4,7 @@
 // the graph changes (a new generation of the graph store).
 #pragma once
 
+#include "engine/FlatIndex.h"
 #include "engine/WindowRows.h"
 #include "graph/RepDataStruct.h"
 
@@ -108,6 +109,8 @@ private:
     void sync();
 
     void restart();
+    // Drops every sub-path, token and their occurrences; nodes named before are never met again.
+    void forgetSubPaths();
 
     struct Arguments {
         int k;
@@ -138,16 +141,8 @@ private:
     std::map<std::vector<long>, int> tokens_;
     std::unordered_map<long, int> elementTokens_;
     std::unordered_map<long, std::vector<long>> classLeaves_;
-    // (parent + 1) << 32 | token -> node, in an open-addressing table: it is asked once per cell
-    // of every candidate's count matrix.
-    struct Children {
-        std::vector<std::uint64_t> keys;
-        std::vector<int> nodes;
-        std::size_t size = 0;
-        void clear();
-        int& at(std::uint64_t key);  // a new key gets node -1
-    };
-    Children children_;
+    // (parent + 1) << 32 | token -> node; asked once per cell of every candidate's count matrix.
+    FlatIndex children_;
     std::vector<SharedEdgeIds> nodeSets_;
     long epoch_ = 0;
     struct Remembered {

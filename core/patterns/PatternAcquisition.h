@@ -9,6 +9,7 @@
 #include "patterns/Pattern.h"
 #include "patterns/Patterns.h"
 #include "patterns/SElement.h"
+#include "engine/FlatIndex.h"
 
 #include "util/TntMatrix.h"
 
@@ -110,8 +111,7 @@ public:
         // them are dropped by the next clean, and this way they cost no allocation each. clean
         // moves the ones that stay into segmentKeys.
         std::vector<std::pair<std::uint64_t, SElement>> fresh_;
-        std::vector<std::uint64_t> freshKeys_;  // open addressing over fresh_
-        std::vector<int> freshSlots_;
+        tessel::FlatIndex freshIndex_;  // key -> place in fresh_
         SElement* findFresh(std::uint64_t key);
         SElement& addFresh(std::uint64_t key, SElement element);
     };
