@@ -20,7 +20,8 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
     // graph, the indexed class members and the coverage: windows that repeat reuse them.
     tessel::SearchCache& cache = search();
     tessel::WindowRows* rows = cache.window(startSet, endSet, distance);
-    if (!rows || rows->indexedMembers != project->memberIndex.size() || rows->coverage != coverage) {
+    if (!rows || rows->store != project || rows->indexedMembers != project->memberIndex.size() ||
+        rows->coverage != coverage) {
         auto gathered = std::make_unique<tessel::WindowRows>();
         Matrix* generalizedRaw = nullptr;
         Matrix* fullRaw = nullptr;
@@ -32,6 +33,7 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         gathered->ids = std::move(*ids);
         if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
         gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
+        gathered->store = project;
         gathered->indexedMembers = project->memberIndex.size();
         gathered->coverage = coverage;
         rows = cache.keepWindow(startSet, endSet, distance, std::move(gathered));

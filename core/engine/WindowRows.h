@@ -92,6 +92,7 @@ struct WindowRows {
     std::vector<long> ids;
     std::unique_ptr<RowGroups> groups;
     // What the generalisation of the columns depended on.
+    const void* store = nullptr;
     std::size_t indexedMembers = 0;
     double coverage = 0;
 };
