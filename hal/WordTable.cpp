@@ -17,9 +17,13 @@ inline std::uint64_t load8(const char* p) {
     return v;
 }
 
-// The low n bytes (n <= 8) of an 8-byte load: what lies beyond the word is masked away.
+// The first n bytes (n <= 8) as the low bytes of a word, the rest 0. Only the word's own bytes
+// are read: what follows a short word may not be readable at all.
 inline std::uint64_t loadPartial(const char* p, std::size_t n) {
-    return n >= 8 ? load8(p) : load8(p) & ((std::uint64_t{1} << (8 * n)) - 1);
+    if (n >= 8) return load8(p);
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, n);
+    return v;
 }
 
 }  // namespace

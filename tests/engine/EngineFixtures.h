@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -81,5 +82,31 @@ private:
     std::unique_ptr<PatternAcquisition> project_;
     std::string openOutput_;
 };
+
+// A corpus read as tessel reads one: blank-separated tokens, a token that begins with '#' ends a
+// sentence. Words get ids 1, 2, ... in order of first appearance; each sentence is one trail.
+struct Corpus {
+    std::vector<std::string> words;
+    std::vector<std::vector<long>> trails;
+};
+
+inline Corpus readCorpus(const std::string& file, std::size_t maxSentences = static_cast<std::size_t>(-1)) {
+    std::istringstream in(testing_support::readFile(file));
+    Corpus corpus;
+    std::map<std::string, long> ids;
+    std::vector<long> sentence;
+    std::string token;
+    while (corpus.trails.size() < maxSentences && in >> token) {
+        if (token[0] == '#') {
+            if (!sentence.empty()) corpus.trails.push_back(sentence);
+            sentence.clear();
+            continue;
+        }
+        auto found = ids.emplace(token, static_cast<long>(corpus.words.size()) + 1);
+        if (found.second) corpus.words.push_back(token);
+        sentence.push_back(found.first->second);
+    }
+    return corpus;
+}
 
 }  // namespace engine_fixtures
