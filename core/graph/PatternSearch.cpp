@@ -2,6 +2,7 @@
 // trail edges that follow a sequence of vertex sets.
 #include "graph/RepDataStruct.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace {
@@ -65,17 +66,51 @@ bool RepDataStruct::findPattern(const std::vector<std::set<long>>& sequence, std
     return findPatternIn(sequence, occurrences, indices, &trailBases);
 }
 
+namespace {
+
+// The out-edge ids of a set of vertices, ascending and each once: what getSetOfOutEdgesIds puts
+// into a set, from the vertices' cached id vectors.
+void outEdgeIdsOf(RepDataStruct& g, const std::set<long>& vertices, std::vector<long>& ids) {
+    ids.clear();
+    for (long v : vertices) {
+        const std::vector<long>& own = g.outEdgeIds(v);
+        ids.insert(ids.end(), own.begin(), own.end());
+    }
+    if (vertices.size() > 1) {
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    }
+}
+
+}  // namespace
+
 bool RepDataStruct::findPatternIn(const std::vector<std::set<long>>& sequence, std::vector<long>& occurrences,
                                   std::set<int>& indices, const std::set<long>* trailBases) {
     // A single vertex set is no run of steps: only the sets after the first produce occurrences.
+    // The runs are followed on sorted id vectors, which pair exactly as the sets would.
     if (sequence.size() >= 2) {
-        std::set<long> current;
-        getSetOfOutEdgesIds(sequence.front(), current);
-        for (std::size_t i = 1; i < sequence.size(); ++i) {
-            std::set<long> following;
-            getSetOfOutEdgesIds(sequence[i], following);
-            std::set<long> next;
-            intersectOutEdges2(&current, &following, &next, 1);
+        std::vector<long> current;
+        outEdgeIdsOf(*this, sequence.front(), current);
+        std::vector<long> following;
+        std::vector<long> next;
+        for (std::size_t i = 1; i < sequence.size() && !current.empty(); ++i) {
+            outEdgeIdsOf(*this, sequence[i], following);
+            next.clear();
+            // Keep each b of following with b - 1 in current (the merge of intersectOutEdges2).
+            auto a = current.begin();
+            auto b = following.begin();
+            while (a != current.end() && b != following.end()) {
+                const long d = *b - *a;
+                if (d > 1) {
+                    ++a;
+                } else if (d < 1) {
+                    ++b;
+                } else {
+                    next.push_back(*b);
+                    ++a;
+                    ++b;
+                }
+            }
             current.swap(next);
         }
         const long length = static_cast<long>(sequence.size());
