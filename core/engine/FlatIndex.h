@@ -15,39 +15,39 @@ public:
 
     // Drops every entry (the table keeps its room).
     void clear() {
-        std::fill(keys_.begin(), keys_.end(), kFree);
+        for (Slot& slot : slots_) slot.key = kFree;
         size_ = 0;
     }
 
     // The value under the key, or null.
     int* find(std::uint64_t key) {
-        if (keys_.empty()) return nullptr;
-        const std::size_t mask = keys_.size() - 1;
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = mix(key) & mask;; i = (i + 1) & mask) {
-            if (keys_[i] == key) return &values_[i];
-            if (keys_[i] == kFree) return nullptr;
+            if (slots_[i].key == key) return &slots_[i].value;
+            if (slots_[i].key == kFree) return nullptr;
         }
     }
 
     // The value under the key; a new key gets -1. The reference holds until the next call.
     int& at(std::uint64_t key) {
-        if ((size_ + 1) * 4 > keys_.size() * 3) grow();
-        const std::size_t mask = keys_.size() - 1;
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        const std::size_t mask = slots_.size() - 1;
         std::size_t i = mix(key) & mask;
-        while (keys_[i] != kFree && keys_[i] != key) i = (i + 1) & mask;
-        if (keys_[i] == kFree) {
-            keys_[i] = key;
-            values_[i] = -1;
+        while (slots_[i].key != kFree && slots_[i].key != key) i = (i + 1) & mask;
+        if (slots_[i].key == kFree) {
+            slots_[i].key = key;
+            slots_[i].value = -1;
             ++size_;
         }
-        return values_[i];
+        return slots_[i].value;
     }
 
     // Calls f(key, value) for every entry.
     template <class F>
     void forEach(F f) const {
-        for (std::size_t i = 0; i < keys_.size(); ++i)
-            if (keys_[i] != kFree) f(keys_[i], values_[i]);
+        for (const Slot& slot : slots_)
+            if (slot.key != kFree) f(slot.key, slot.value);
     }
 
 private:
@@ -61,22 +61,23 @@ private:
     }
 
     void grow() {
-        std::vector<std::uint64_t> keys(keys_.empty() ? 64 : keys_.size() * 2, kFree);
-        std::vector<int> values(keys.size(), -1);
-        keys.swap(keys_);
-        values.swap(values_);
-        const std::size_t mask = keys_.size() - 1;
-        for (std::size_t k = 0; k < keys.size(); ++k) {
-            if (keys[k] == kFree) continue;
-            std::size_t i = mix(keys[k]) & mask;
-            while (keys_[i] != kFree) i = (i + 1) & mask;
-            keys_[i] = keys[k];
-            values_[i] = values[k];
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+        old.swap(slots_);
+        const std::size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.key == kFree) continue;
+            std::size_t i = mix(slot.key) & mask;
+            while (slots_[i].key != kFree) i = (i + 1) & mask;
+            slots_[i] = slot;
         }
     }
 
-    std::vector<std::uint64_t> keys_;
-    std::vector<int> values_;
+    // Key and value side by side: a lookup reads one place.
+    struct Slot {
+        std::uint64_t key = kFree;
+        int value = -1;
+    };
+    std::vector<Slot> slots_;
     std::size_t size_ = 0;
 };
 
