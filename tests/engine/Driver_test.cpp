@@ -15,16 +15,7 @@ using engine_fixtures::TestProject;
 namespace {
 
 void setParameters(PatternAcquisition& pa, int windowLength) {
-    pa.windowLength = windowLength;
-    pa.eta = 0.9;
-    pa.minSignificance = 0.99;
-    pa.minPatternLength = 2;
-    pa.coverage = 0.65;
-    pa.flowThreshold = 0;
-    pa.boundaryMode = 0;
-    pa.rewiringMode = 0;
-    pa.verbosity = 0;
-    pa.maxIterationsPerPath = 0;
+    engine_fixtures::setLearningParameters(pa, windowLength, 0.99);
 }
 
 struct Outcome {

@@ -109,4 +109,19 @@ inline Corpus readCorpus(const std::string& file, std::size_t maxSentences = sta
     return corpus;
 }
 
+// The learning parameters most tests use: window length and least significance as given, eta 0.9,
+// least length 2, coverage 0.65, flow threshold 0, no boundary or rewiring mode, a short log.
+inline void setLearningParameters(PatternAcquisition& pa, int windowLength, double minSignificance) {
+    pa.windowLength = windowLength;
+    pa.eta = 0.9;
+    pa.minSignificance = minSignificance;
+    pa.minPatternLength = 2;
+    pa.coverage = 0.65;
+    pa.flowThreshold = 0;
+    pa.boundaryMode = 0;
+    pa.rewiringMode = 0;
+    pa.verbosity = 0;
+    pa.maxIterationsPerPath = 0;
+}
+
 }  // namespace engine_fixtures

@@ -27,16 +27,8 @@ constexpr std::size_t kSentences = 300;
 constexpr int kLeastPassages = 3;
 
 void setLearningParameters(PatternAcquisition& pa) {
-    pa.windowLength = 4;
-    pa.eta = 0.9;
-    pa.minSignificance = 0.7;  // the first class of these sentences scores between 0.7 and 0.75
-    pa.minPatternLength = 2;
-    pa.coverage = 0.65;
-    pa.flowThreshold = 0;
-    pa.boundaryMode = 0;
-    pa.rewiringMode = 0;
-    pa.verbosity = 0;
-    pa.maxIterationsPerPath = 0;
+    // The first class of these sentences scores between 0.7 and 0.75.
+    engine_fixtures::setLearningParameters(pa, 4, 0.7);
 }
 
 // One process call per trail; the engine's console lines are kept out of the test's output.
