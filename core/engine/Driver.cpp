@@ -7,6 +7,7 @@
 #include "engine/EngineConstants.h"
 #include "engine/SearchCache.h"
 
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
@@ -20,8 +21,7 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
     // graph, the indexed class members and the coverage: windows that repeat reuse them.
     tessel::SearchCache& cache = search();
     tessel::WindowRows* rows = cache.window(startSet, endSet, distance);
-    if (!rows || rows->store != project || rows->indexedMembers != project->memberIndex.size() ||
-        rows->coverage != coverage) {
+    if (!rows) {
         auto gathered = std::make_unique<tessel::WindowRows>();
         Matrix* generalizedRaw = nullptr;
         Matrix* fullRaw = nullptr;
@@ -31,12 +31,33 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         gathered->full.reset(fullRaw);
         std::unique_ptr<std::vector<long>> ids(idsRaw);
         gathered->ids = std::move(*ids);
+        const Matrix& full = *gathered->full;
+        for (int r = 0; r < full.num_rows(); ++r)
+            gathered->values.insert(gathered->values.end(), full[r], full[r] + full.num_cols());
+        std::sort(gathered->values.begin(), gathered->values.end());
+        gathered->values.erase(std::unique(gathered->values.begin(), gathered->values.end()), gathered->values.end());
         if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
         gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
         gathered->store = project;
         gathered->indexedMembers = project->memberIndex.size();
         gathered->coverage = coverage;
         rows = cache.keepWindow(startSet, endSet, distance, std::move(gathered));
+    } else if (rows->store != project || rows->indexedMembers != project->memberIndex.size() ||
+               rows->coverage != coverage) {
+        // A class that none of the rows' values belongs to changes no column: the rows stand as
+        // they were generalised. Otherwise the raw rows are generalised again.
+        if (rows->store == project && rows->coverage == coverage &&
+            cache.gainedNoneOf(project, rows->indexedMembers, project->memberIndex.size(), rows->values)) {
+            rows->indexedMembers = project->memberIndex.size();
+        } else {
+            auto generalized = std::make_unique<Matrix>(*rows->full);
+            if (generalized->num_rows() > 0) lookForEquivalenceClasses(project, generalized.get(), log);
+            rows->generalized = std::move(generalized);
+            rows->groups = std::make_unique<tessel::RowGroups>(*rows->generalized);
+            rows->store = project;
+            rows->indexedMembers = project->memberIndex.size();
+            rows->coverage = coverage;
+        }
     }
     if (rows->generalized->num_rows() == 0) return;
 

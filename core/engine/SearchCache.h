@@ -8,6 +8,7 @@
 #include "engine/WindowRows.h"
 #include "graph/RepDataStruct.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -54,6 +55,26 @@ public:
     WindowRows* window(const std::set<long>& startSet, const std::set<long>& endSet, int distance);
     WindowRows* keepWindow(const std::set<long>& startSet, const std::set<long>& endSet, int distance,
                            std::unique_ptr<WindowRows> rows);
+
+    // Members entered into a store's member index by learning, in order: with the index's size
+    // before the first of them, they tell which members a grown index has gained since.
+    void noteIndexedMember(const void* store, std::size_t indexSizeBefore, long member) {
+        if (memberLog_.empty() || memberLogStore_ != store || memberLogStart_ + memberLog_.size() != indexSizeBefore) {
+            memberLog_.clear();
+            memberLogStore_ = store;
+            memberLogStart_ = indexSizeBefore;
+        }
+        memberLog_.push_back(member);
+    }
+    // Whether a member index that grew from `from` to `to` entries gained, as far as the log
+    // knows, none of the (ascending) values; false when the log cannot tell.
+    bool gainedNoneOf(const void* store, std::size_t from, std::size_t to, const std::vector<long>& values) const {
+        if (store != memberLogStore_ || from > to || from < memberLogStart_ || to != memberLogStart_ + memberLog_.size())
+            return false;
+        for (std::size_t k = from - memberLogStart_; k < memberLog_.size(); ++k)
+            if (std::binary_search(values.begin(), values.end(), memberLog_[k])) return false;
+        return true;
+    }
 
     // Sub-paths of vertex sets, for the counting of motif extraction. A token names a vertex set;
     // a node names a sequence of tokens (a sub-path) and can hold its occurrences: the edges a
@@ -138,6 +159,9 @@ private:
     std::map<std::vector<std::vector<long>>, int> uniquePaths_;
     using WindowKey = std::pair<std::pair<std::vector<long>, std::vector<long>>, int>;
     std::map<WindowKey, std::unique_ptr<WindowRows>> windows_;
+    std::vector<long> memberLog_;
+    std::size_t memberLogStart_ = 0;
+    const void* memberLogStore_ = nullptr;
     std::map<std::vector<long>, int> tokens_;
     std::unordered_map<long, int> elementTokens_;
     std::unordered_map<long, std::vector<long>> classLeaves_;

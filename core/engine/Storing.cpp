@@ -4,6 +4,7 @@
 #include "patterns/PatternAcquisition.h"
 
 #include "engine/EngineConstants.h"
+#include "engine/SearchCache.h"
 #include "engine/Signature.h"
 
 #include <cfloat>
@@ -176,6 +177,9 @@ bool PatternAcquisition::storePatterns(Patterns* local, Patterns* project, std::
     local->byId.clear();
     for (const auto& entry : local->ranked) local->byId.emplace(entry.second->id, entry.second);
 
-    for (const auto& entry : local->memberIndex) project->memberIndex.emplace(entry.first, entry.second);
+    for (const auto& entry : local->memberIndex) {
+        search().noteIndexedMember(project, project->memberIndex.size(), entry.first);
+        project->memberIndex.emplace(entry.first, entry.second);
+    }
     return stored;
 }

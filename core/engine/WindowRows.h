@@ -91,6 +91,8 @@ struct WindowRows {
     std::unique_ptr<TNT::Matrix<long>> full;
     std::vector<long> ids;
     std::unique_ptr<RowGroups> groups;
+    // The distinct values of the raw rows, ascending.
+    std::vector<long> values;
     // What the generalisation of the columns depended on.
     const void* store = nullptr;
     std::size_t indexedMembers = 0;
