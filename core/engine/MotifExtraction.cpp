@@ -79,8 +79,8 @@ void textOf(long element, std::uint32_t& hash, std::uint32_t& length) {
 
 }  // namespace
 
-bool PatternAcquisition::PatternIStruct::generateKeyPrefixes(const std::vector<long>& sequence) {
-    if (prefixed_ == &sequence && prefixHash_.size() == sequence.size() + 1) return false;
+void PatternAcquisition::PatternIStruct::generateKeyPrefixes(const std::vector<long>& sequence) {
+    if (prefixed_ == &sequence && prefixHash_.size() == sequence.size() + 1) return;
     prefixed_ = &sequence;
     prefixHash_.assign(1, 0u);
     prefixLength_.assign(1, 0u);
@@ -93,7 +93,6 @@ bool PatternAcquisition::PatternIStruct::generateKeyPrefixes(const std::vector<l
         prefixLength_.push_back(prefixLength_.back() + length);
         if (sequence[k] == 0) zeros_.push_back(static_cast<int>(k));
     }
-    return true;
 }
 
 std::uint64_t PatternAcquisition::PatternIStruct::generateKey(const std::vector<long>& sequence, int b, int c) {
@@ -181,7 +180,7 @@ void PatternAcquisition::PatternIStruct::pushBoth(std::uint64_t key, int b, int 
 bool PatternAcquisition::PatternIStruct::slotless(const std::vector<long>& sequence, int b, int c) {
     const int from = std::min(b, c);
     const int to = std::min(std::max(b, c), from + static_cast<int>(tessel::kSignatureElements) - 1);
-    (void)generateKeyPrefixes(sequence);
+    generateKeyPrefixes(sequence);
     for (int zero : zeros_)
         if (zero >= from && zero <= to) return false;
     return true;

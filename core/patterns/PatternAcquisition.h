@@ -106,7 +106,7 @@ public:
         std::vector<std::uint32_t> prefixHash_;
         std::vector<std::uint32_t> prefixLength_;
         std::vector<int> zeros_;
-        bool generateKeyPrefixes(const std::vector<long>& sequence);
+        void generateKeyPrefixes(const std::vector<long>& sequence);
         // Entries made since the last clean live here rather than in segmentKeys: almost all of
         // them are dropped by the next clean, and this way they cost no allocation each. clean
         // moves the ones that stay into segmentKeys.

@@ -252,12 +252,7 @@ TEST(Rewiring, LearnedPatternsKeepEveryTrailsSentence) {
     TestProject project(corpus.words, corpus.trails);
     PatternAcquisition& pa = *project;
     RepDataStruct& graph = *pa.graph;
-    pa.windowLength = 4;
-    pa.eta = 0.9;
-    pa.minSignificance = 0.9;
-    pa.minPatternLength = 2;
-    pa.coverage = 0.65;
-    pa.flowThreshold = 0;
+    engine_fixtures::setLearningParameters(pa, 4, 0.9);
     pa.maxScoredLength = 10;
 
     std::ostringstream log, trailLog;
