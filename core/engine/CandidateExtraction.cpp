@@ -4,6 +4,7 @@
 // candidate patterns.
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/DistinctValues.h"
 #include "engine/EngineConstants.h"
 #include "engine/SearchCache.h"
 #include "engine/WindowRows.h"
@@ -21,31 +22,6 @@ namespace {
 constexpr std::size_t kMinSupportingRows = 0;
 
 long baseOf(long edgeId) { return edgeId - edgeId % tessel::MAX_SEQUENCE_LENGTH; }
-
-// Tells which values of a column were met before, vertex ids by a stamp per vertex.
-class DistinctValues {
-public:
-    void next() {
-        ++stamp_;
-        others_.clear();
-    }
-    // True the first time a value is met since next().
-    bool first(long v) {
-        if (v >= 0 && v < MAX_VERTICES) {
-            if (stamps_.empty()) stamps_.assign(static_cast<std::size_t>(MAX_VERTICES), 0);
-            unsigned& seen = stamps_[static_cast<std::size_t>(v)];
-            if (seen == stamp_) return false;
-            seen = stamp_;
-            return true;
-        }
-        return others_.insert(v).second;
-    }
-
-private:
-    std::vector<unsigned> stamps_;
-    unsigned stamp_ = 0;
-    std::set<long> others_;
-};
 
 }  // namespace
 
@@ -109,7 +85,7 @@ void PatternAcquisition::lookForEquivalenceClasses(const Patterns* store, Matrix
     const int rows = m.num_rows();
     // Nothing to generalise with while no member is indexed.
     if (store->memberIndex.empty()) return;
-    static thread_local DistinctValues distinct;  // its table is made once
+    static thread_local tessel::DistinctValues distinct;  // its table is made once
     for (int column = 0; column < m.num_cols(); ++column) {
         // Hits per class, in ascending class id: the order in which equal scores are kept. Each
         // distinct value of the column counts once.

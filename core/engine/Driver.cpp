@@ -4,6 +4,7 @@
 // and the new ones move into the project's store.
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/DistinctValues.h"
 #include "engine/EngineConstants.h"
 #include "engine/SearchCache.h"
 
@@ -32,10 +33,12 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         std::unique_ptr<std::vector<long>> ids(idsRaw);
         gathered->ids = std::move(*ids);
         const Matrix& full = *gathered->full;
+        static thread_local tessel::DistinctValues distinct;  // its table is made once
+        distinct.next();
         for (int r = 0; r < full.num_rows(); ++r)
-            gathered->values.insert(gathered->values.end(), full[r], full[r] + full.num_cols());
+            for (int c = 0; c < full.num_cols(); ++c)
+                if (distinct.first(full[r][c])) gathered->values.push_back(full[r][c]);
         std::sort(gathered->values.begin(), gathered->values.end());
-        gathered->values.erase(std::unique(gathered->values.begin(), gathered->values.end()), gathered->values.end());
         if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
         gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
         gathered->store = project;

@@ -9,11 +9,14 @@ namespace tessel {
 namespace {
 
 // Beyond this many ids held in answers the cache starts again, to keep its memory bounded.
-// Budgets of what is kept between search paths, in ids (8 bytes each, more with the containers).
+// Budgets of what is kept between search paths, in ids (8 bytes each, more with the containers),
+// for a graph of up to kEdgesPerBudget edges; a larger graph gets a multiple of them, since its
+// answers grow with it.
 constexpr std::size_t kMaxWindowIds = std::size_t{1} << 22;  // window matrices
 constexpr std::size_t kMaxSubPathIds = std::size_t{1} << 23;  // occurrences of sub-paths
 constexpr std::size_t kMaxSubPaths = std::size_t{1} << 18;    // sub-paths named
 constexpr std::size_t kMaxHeldIds = std::size_t{1} << 21;     // everything else
+constexpr long kEdgesPerBudget = 1L << 17;
 // Trails with numbers below this are kept in a table indexed by number.
 constexpr long kMaxTabledTrails = 1L << 22;
 
@@ -114,13 +117,18 @@ void SearchCache::sync() {
 
 void SearchCache::trim() {
     sync();
-    if (windowIds_ > kMaxWindowIds) {
+    const std::size_t scale = static_cast<std::size_t>(std::max(1L, edgeCount() / kEdgesPerBudget));
+    const std::size_t maxWindowIds = kMaxWindowIds * scale;
+    const std::size_t maxSubPathIds = kMaxSubPathIds * scale;
+    const std::size_t maxSubPaths = kMaxSubPaths * scale;
+    const std::size_t maxHeldIds = kMaxHeldIds * scale;
+    if (windowIds_ > maxWindowIds) {
         windows_.clear();
         windowIds_ = 0;
     }
-    if (nodeSets_.size() > kMaxSubPaths) {
+    if (nodeSets_.size() > maxSubPaths) {
         forgetSubPaths();
-    } else if (subPathIds_ > kMaxSubPathIds) {
+    } else if (subPathIds_ > maxSubPathIds) {
         // The occurrences of single vertex sets are asked for most: keep those, drop the rest.
         std::vector<char> single(nodeSets_.size(), 0);
         children_.forEach([&](std::uint64_t key, int node) {
@@ -135,9 +143,9 @@ void SearchCache::trim() {
                 nodeSets_[node].reset();
         }
         // When the single sets alone fill most of the budget, this would repeat at every path.
-        if (subPathIds_ > kMaxSubPathIds / 2) forgetSubPaths();
+        if (subPathIds_ > maxSubPathIds / 2) forgetSubPaths();
     }
-    if (heldIds_ > kMaxHeldIds) {
+    if (heldIds_ > maxHeldIds) {
         outEdges_.clear();
         occurrences_.clear();
         verticesAt_.clear();
