@@ -81,35 +81,43 @@ void PatternAcquisition::buildTrailsMatrix(const std::vector<RepDataStruct::OutE
 }
 
 void PatternAcquisition::lookForEquivalenceClasses(const Patterns* store, Matrix* generalized, std::ostream&) const {
-    Matrix& m = *generalized;
-    const int rows = m.num_rows();
+    for (int column = 0; column < generalized->num_cols(); ++column) generaliseColumn(store, *generalized, column);
+}
+
+void PatternAcquisition::generaliseColumn(const Patterns* store, Matrix& m, int column) const {
     // Nothing to generalise with while no member is indexed.
     if (store->memberIndex.empty()) return;
+    const int rows = m.num_rows();
     static thread_local tessel::DistinctValues distinct;  // its table is made once
-    for (int column = 0; column < m.num_cols(); ++column) {
-        // Hits per class, in ascending class id: the order in which equal scores are kept. Each
-        // distinct value of the column counts once.
-        std::map<long, long> hits;
-        distinct.next();
-        for (int r = 0; r < rows; ++r) {
-            const long v = m[r][column];
-            if (!distinct.first(v)) continue;
-            const auto range = store->memberIndex.equal_range(v);
-            for (auto it = range.first; it != range.second; ++it) ++hits[it->second];
-        }
-        std::multimap<double, const EquivalenceClass*, tessel::GreaterAsFloat> kept;
-        for (const auto& [classId, h] : hits) {
-            const EquivalenceClass* c = getEquClass(classId);
-            if (!c || c->content.empty()) continue;
-            const double score =
-                static_cast<double>(h) + 10000.0 * static_cast<double>(h) / static_cast<double>(c->content.size());
-            if (score > 10000.0 * coverage) kept.emplace(score, c);
-        }
-        if (kept.empty()) continue;
-        const EquivalenceClass* best = kept.begin()->second;
-        for (int r = 0; r < rows; ++r)
-            if (best->content.count(m[r][column])) m[r][column] = best->id;
+    static thread_local std::vector<long> values;         // the column's distinct values, as first met
+    // Hits per class, in ascending class id: the order in which equal scores are kept. Each
+    // distinct value of the column counts once.
+    std::map<long, long> hits;
+    distinct.next();
+    values.clear();
+    for (int r = 0; r < rows; ++r) {
+        const long v = m[r][column];
+        if (!distinct.first(v)) continue;
+        values.push_back(v);
+        const auto range = store->memberIndex.equal_range(v);
+        for (auto it = range.first; it != range.second; ++it) ++hits[it->second];
     }
+    std::multimap<double, const EquivalenceClass*, tessel::GreaterAsFloat> kept;
+    for (const auto& [classId, h] : hits) {
+        const EquivalenceClass* c = getEquClass(classId);
+        if (!c || c->content.empty()) continue;
+        const double score =
+            static_cast<double>(h) + 10000.0 * static_cast<double>(h) / static_cast<double>(c->content.size());
+        if (score > 10000.0 * coverage) kept.emplace(score, c);
+    }
+    if (kept.empty()) return;
+    // Each distinct value is looked up in the class once; the rows then read the answer.
+    const EquivalenceClass* best = kept.begin()->second;
+    distinct.next();
+    for (long v : values)
+        if (best->content.count(v)) distinct.first(v);
+    for (int r = 0; r < rows; ++r)
+        if (distinct.met(m[r][column])) m[r][column] = best->id;
 }
 
 bool PatternAcquisition::isSimilar(int a, int b, const Matrix& m, std::vector<long>& rowPattern, std::ostream&) const {

@@ -30,6 +30,11 @@ public:
         }
         return others_.insert(v).second;
     }
+    // Whether the value was met since next(), without meeting it.
+    bool met(long v) const {
+        if (v >= 0 && v < MAX_VERTICES) return !stamps_.empty() && stamps_[static_cast<std::size_t>(v)] == stamp_;
+        return others_.count(v) != 0;
+    }
 
 private:
     std::vector<unsigned> stamps_;

@@ -34,11 +34,17 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         gathered->ids = std::move(*ids);
         const Matrix& full = *gathered->full;
         static thread_local tessel::DistinctValues distinct;  // its table is made once
-        distinct.next();
-        for (int r = 0; r < full.num_rows(); ++r)
-            for (int c = 0; c < full.num_cols(); ++c)
-                if (distinct.first(full[r][c])) gathered->values.push_back(full[r][c]);
+        gathered->columnValues.resize(static_cast<std::size_t>(full.num_cols()));
+        for (int c = 0; c < full.num_cols(); ++c) {
+            std::vector<long>& column = gathered->columnValues[static_cast<std::size_t>(c)];
+            distinct.next();
+            for (int r = 0; r < full.num_rows(); ++r)
+                if (distinct.first(full[r][c])) column.push_back(full[r][c]);
+            std::sort(column.begin(), column.end());
+            gathered->values.insert(gathered->values.end(), column.begin(), column.end());
+        }
         std::sort(gathered->values.begin(), gathered->values.end());
+        gathered->values.erase(std::unique(gathered->values.begin(), gathered->values.end()), gathered->values.end());
         if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
         gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
         gathered->store = project;
@@ -47,11 +53,22 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         rows = cache.keepWindow(startSet, endSet, distance, std::move(gathered));
     } else if (rows->store != project || rows->indexedMembers != project->memberIndex.size() ||
                rows->coverage != coverage) {
-        // A class that none of the rows' values belongs to changes no column: the rows stand as
-        // they were generalised. Otherwise the raw rows are generalised again.
-        if (rows->store == project && rows->coverage == coverage &&
-            cache.gainedNoneOf(project, rows->indexedMembers, project->memberIndex.size(), rows->values)) {
-            rows->indexedMembers = project->memberIndex.size();
+        // A class that none of a column's values belongs to does not change the column: it stands
+        // as it was generalised. The other columns are generalised again from the raw rows.
+        if (rows->store == project && rows->coverage == coverage) {
+            const std::size_t from = rows->indexedMembers;
+            const std::size_t to = project->memberIndex.size();
+            if (!cache.gainedNoneOf(project, from, to, rows->values)) {
+                Matrix& generalized = *rows->generalized;
+                const Matrix& full = *rows->full;
+                for (int c = 0; c < full.num_cols(); ++c) {
+                    if (cache.gainedNoneOf(project, from, to, rows->columnValues[static_cast<std::size_t>(c)])) continue;
+                    for (int r = 0; r < full.num_rows(); ++r) generalized[r][c] = full[r][c];
+                    generaliseColumn(project, generalized, c);
+                }
+                rows->groups = std::make_unique<tessel::RowGroups>(generalized);
+            }
+            rows->indexedMembers = to;
         } else {
             auto generalized = std::make_unique<Matrix>(*rows->full);
             if (generalized->num_rows() > 0) lookForEquivalenceClasses(project, generalized.get(), log);

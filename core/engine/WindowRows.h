@@ -91,8 +91,9 @@ struct WindowRows {
     std::unique_ptr<TNT::Matrix<long>> full;
     std::vector<long> ids;
     std::unique_ptr<RowGroups> groups;
-    // The distinct values of the raw rows, ascending.
+    // The distinct values of the raw rows, ascending: in all, and per column.
     std::vector<long> values;
+    std::vector<std::vector<long>> columnValues;
     // What the generalisation of the columns depended on.
     const void* store = nullptr;
     std::size_t indexedMembers = 0;

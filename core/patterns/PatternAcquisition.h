@@ -134,6 +134,8 @@ public:
     void buildTrailsMatrix(const std::vector<RepDataStruct::OutEdgeIter>& firstEdges, int distance, Matrix** generalized,
                            Matrix** full, std::vector<long>** rowStartEdgeIds, std::ostream& log) const;
     void lookForEquivalenceClasses(const Patterns* store, Matrix* generalized, std::ostream& log) const;
+    // What lookForEquivalenceClasses does to one column (columns are generalised independently).
+    void generaliseColumn(const Patterns* store, Matrix& m, int column) const;
     void extractPatterns(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds, Candidates& candidates,
                          std::ostream& log);
     bool isSimilar(int a, int b, const Matrix& m, std::vector<long>& rowPattern, std::ostream& log) const;
