@@ -533,7 +533,12 @@ bool PatternAcquisition::extractMotifs(Patterns* local, std::ostream& log) {
             PatternIStruct work(static_cast<int>(candidate->sequence.size()), &segmentKeys,
                                 graph->uniqueId + MAX_VERTICES);
             calcPatternProperties(work, candidate, edgeCount, log);
-            for (const Bundle& bundle : work.bundles) {
+            // The last motif of a candidate takes its start edge ids; the others copy them.
+            std::size_t lastMotif = work.bundles.size();
+            for (std::size_t k = 0; k < work.bundles.size(); ++k)
+                if (work.bundles[k].paths > 2) lastMotif = k;
+            for (std::size_t b = 0; b < work.bundles.size(); ++b) {
+                const Bundle& bundle = work.bundles[b];
                 if (bundle.paths <= 2) continue;
                 const auto first = candidate->sequence.begin() + bundle.leftEnd;
                 const auto last = candidate->sequence.begin() + bundle.rightEnd + 1;
@@ -560,7 +565,10 @@ bool PatternAcquisition::extractMotifs(Patterns* local, std::ostream& log) {
                     log << slotRefs.back().first << " " << slotRefs.back().second << std::endl;
                 }
                 motif->slotRefs = std::move(slotRefs);
-                motif->startEdgeIds = candidate->startEdgeIds;
+                if (b == lastMotif)
+                    motif->startEdgeIds = std::move(entry.second->startEdgeIds);
+                else
+                    motif->startEdgeIds = candidate->startEdgeIds;
                 motif->bundle = bundle;
                 motif->window = {0, static_cast<int>(motif->sequence.size())};
                 int level = 0;

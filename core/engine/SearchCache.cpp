@@ -290,6 +290,20 @@ int SearchCache::token(const std::set<long>& vertices) {
     return it->second;
 }
 
+const EdgeIds* SearchCache::countedOccurrences(const std::vector<std::vector<long>>& path) {
+    int node = -1;
+    for (const auto& vertices : path) {
+        const auto token = tokens_.find(vertices);
+        if (token == tokens_.end()) return nullptr;
+        const int* child = children_.find(static_cast<std::uint64_t>(static_cast<std::uint32_t>(node + 1)) << 32 |
+                                          static_cast<std::uint32_t>(token->second));
+        if (!child || *child < 0) return nullptr;
+        node = *child;
+    }
+    if (node < 0) return nullptr;
+    return nodeSets_[static_cast<std::size_t>(node)].get();
+}
+
 int SearchCache::node(int parent, int token) {
     const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(parent + 1)) << 32 |
                               static_cast<std::uint32_t>(token);
@@ -333,7 +347,10 @@ const EdgeIds& SearchCache::occurrences(const std::vector<std::set<long>>& path)
     if (found != occurrences_.end()) return found->second;
 
     EdgeIds starts;
-    if (path.size() >= 2) {
+    if (const EdgeIds* counted = path.size() >= 2 ? countedOccurrences(key) : nullptr) {
+        // Motif counting met this path as a sub-path and kept its occurrences.
+        starts = *counted;
+    } else if (path.size() >= 2) {
         EdgeIds current = outEdges(path.front());
         EdgeIds next;
         for (std::size_t i = 1; i < path.size() && !current.empty(); ++i) {

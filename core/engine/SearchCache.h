@@ -145,6 +145,8 @@ private:
 
     // The vertices of a trail from its base id on, as far as its ids run on one by one.
     const std::vector<int>& trailRun(long base);
+    // The occurrences of the path that motif counting kept for it, or null.
+    const EdgeIds* countedOccurrences(const std::vector<std::vector<long>>& path);
     std::vector<std::vector<long>> pathKey(const std::vector<std::set<long>>& path) const;
 
     RepDataStruct& graph_;
