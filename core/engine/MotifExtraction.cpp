@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <iomanip>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -260,7 +261,53 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
     // unless a segment key met the key of another sub-path on the way; while the sets are true,
     // the occurrences of a sub-path are taken from the cache instead of being paired anew.
     tessel::SearchCache& cache = search();
+    // A word, pattern or class stands for the same vertices wherever it occurs; a slot for its own
+    // class's members (and reports a missing class).
     std::vector<int> tokens(static_cast<std::size_t>(n));
+    std::vector<std::set<long>> vertexSets(static_cast<std::size_t>(n));
+    std::vector<char> haveVertices(static_cast<std::size_t>(n), 0);
+    auto findVertices = [&](int j) -> const std::set<long>& {
+        const auto at = static_cast<std::size_t>(j);
+        if (!haveVertices[at]) {
+            float length = 0;
+            getSequenceIndexProp(candidate, j, vertexSets[at], length, log);
+            haveVertices[at] = 1;
+        }
+        return vertexSets[at];
+    };
+    for (int j = 0; j < n; ++j) {
+        const long element = sequence[static_cast<std::size_t>(j)];
+        int token = element != 0 ? cache.elementToken(element) : -1;
+        if (token < 0) {
+            token = cache.token(findVertices(j));
+            if (element != 0) cache.keepElementToken(element, token);
+        }
+        tokens[static_cast<std::size_t>(j)] = token;
+    }
+    // With an empty segment memory and too few cells for a key to be kept in it, the counting of
+    // a candidate depends on nothing but its sequence, the vertices of its places and the
+    // parameters: a candidate met before gets the segments found then.
+    const bool pure = verbosity == 0 && work.segmentKeys->empty() && n * n <= tessel::MAX_ELEMENTS_MEMORY;
+    std::vector<long> countingKey;
+    if (pure) {
+        auto bits = [](double x) {
+            long b;
+            static_assert(sizeof b == sizeof x, "a double is 64 bits");
+            std::memcpy(&b, &x, sizeof b);
+            return b;
+        };
+        countingKey.reserve(static_cast<std::size_t>(2 * n + 8));
+        countingKey = {static_cast<long>(work.placeholder), static_cast<long>(edgeCount), bits(eta),
+                       bits(minSignificance), bits(minPatternLength), static_cast<long>(boundaryMode),
+                       static_cast<long>(skipEmptyWords)};
+        countingKey.insert(countingKey.end(), sequence.begin(), sequence.end());
+        countingKey.insert(countingKey.end(), tokens.begin(), tokens.end());
+        if (const std::vector<Bundle>* known = cache.countedSegments(countingKey)) {
+            work.bundles.insert(work.bundles.end(), known->begin(), known->end());
+            return;
+        }
+    }
+    const std::size_t bundlesBefore = work.bundles.size();
     std::vector<int> nodes(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -1);
     std::vector<char> exact(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
     auto at = [n](int j, int i) { return static_cast<std::size_t>(j) * static_cast<std::size_t>(n) + static_cast<std::size_t>(i); };
@@ -269,24 +316,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             const int i = j + d;
             const std::size_t cell = at(j, i);
             if (d == 0) {
-                // A word, pattern or class stands for the same vertices wherever it occurs; a slot
-                // for its own class's members (and reports a missing class).
                 const long element = sequence[static_cast<std::size_t>(j)];
-                std::set<long> vertices;
-                bool haveVertices = false;
-                auto findVertices = [&] {
-                    if (haveVertices) return;
-                    float length = 0;
-                    getSequenceIndexProp(candidate, j, vertices, length, log);
-                    haveVertices = true;
-                };
-                int token = element != 0 ? cache.elementToken(element) : -1;
-                if (token < 0) {
-                    findVertices();
-                    token = cache.token(vertices);
-                    if (element != 0) cache.keepElementToken(element, token);
-                }
-                tokens[static_cast<std::size_t>(j)] = token;
                 nodes[cell] = cache.node(-1, tokens[static_cast<std::size_t>(j)]);
                 const std::uint64_t key = work.generateKey(sequence, j, j);
                 const std::vector<long>* occurrences;
@@ -300,8 +330,7 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
                 } else {
                     tessel::SharedEdgeIds computed = cache.occurrencesOf(nodes[cell]);
                     if (!computed) {
-                        findVertices();
-                        computed = std::make_shared<const tessel::EdgeIds>(cache.outEdges(vertices));
+                        computed = std::make_shared<const tessel::EdgeIds>(cache.outEdges(findVertices(j)));
                         cache.keepOccurrences(nodes[cell], computed);
                     }
                     occurrences = computed.get();
@@ -510,6 +539,9 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
     std::stable_sort(order.begin(), order.end(),
                      [](const SegmentRecord* x, const SegmentRecord* y) { return x->ranking > y->ranking; });
     for (const SegmentRecord* record : order) work.bundles.push_back(record->bundle);
+    if (pure)
+        cache.keepCountedSegments(std::move(countingKey),
+                                  std::vector<Bundle>(work.bundles.begin() + static_cast<long>(bundlesBefore), work.bundles.end()));
     if (verbosity != 0) {
         log << "candidate list size=" << accepted.size() << std::endl;
         log << "REJECTED LIST" << std::endl;

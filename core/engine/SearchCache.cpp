@@ -16,6 +16,7 @@ constexpr std::size_t kMaxWindowIds = std::size_t{1} << 22;  // window matrices
 constexpr std::size_t kMaxSubPathIds = std::size_t{1} << 23;  // occurrences of sub-paths
 constexpr std::size_t kMaxSubPaths = std::size_t{1} << 18;    // sub-paths named
 constexpr std::size_t kMaxHeldIds = std::size_t{1} << 21;     // everything else
+constexpr std::size_t kMaxCounted = std::size_t{1} << 16;     // candidates' counted segments
 constexpr long kEdgesPerBudget = 1L << 17;
 // Trails with numbers below this are kept in a table indexed by number.
 constexpr long kMaxTabledTrails = 1L << 22;
@@ -104,6 +105,7 @@ void SearchCache::forgetSubPaths() {
     elementTokens_.clear();
     children_.clear();
     nodeSets_.clear();
+    counted_.clear();
     ++epoch_;
     subPathIds_ = 0;
 }
@@ -126,6 +128,7 @@ void SearchCache::trim() {
         windows_.clear();
         windowIds_ = 0;
     }
+    if (counted_.size() > kMaxCounted * scale) counted_.clear();
     if (nodeSets_.size() > maxSubPaths) {
         forgetSubPaths();
     } else if (subPathIds_ > maxSubPathIds) {

@@ -7,6 +7,7 @@
 #include "engine/FlatIndex.h"
 #include "engine/WindowRows.h"
 #include "graph/RepDataStruct.h"
+#include "patterns/Bundle.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -106,6 +107,16 @@ public:
     // A name of the node that stays unique across restarts of the cache.
     long origin(int node) const { return epoch_ * (long{1} << 32) + node; }
 
+    // The segments that motif counting found for a candidate, by a key that holds all they
+    // depend on besides the graph and the tokens (null when not kept).
+    const std::vector<Bundle>* countedSegments(const std::vector<long>& key) const {
+        const auto found = counted_.find(key);
+        return found == counted_.end() ? nullptr : &found->second;
+    }
+    void keepCountedSegments(std::vector<long> key, std::vector<Bundle> segments) {
+        counted_.emplace(std::move(key), std::move(segments));
+    }
+
     // binomCoef's answers, remembered by their arguments.
     // A direct-mapped table: a newer answer takes the place of an older one of the same slot.
     template <class Compute>
@@ -170,6 +181,7 @@ private:
     // (parent + 1) << 32 | token -> node; asked once per cell of every candidate's count matrix.
     FlatIndex children_;
     std::vector<SharedEdgeIds> nodeSets_;
+    std::map<std::vector<long>, std::vector<Bundle>> counted_;  // by tokens, so dropped with them
     long epoch_ = 0;
     struct Remembered {
         Arguments arguments{0, 0, 0};
