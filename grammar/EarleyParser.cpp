@@ -1,0 +1,294 @@
+#include "EarleyParser.h"
+
+#include "util/FatalError.h"
+
+#include <algorithm>
+
+namespace grammar {
+
+namespace {
+
+constexpr int kMaxWords = (1 << 20) - 1;
+constexpr int kMaxPositions = 1 << 24;
+
+std::uint64_t itemKey(int set, int pos, int origin) {
+    return (static_cast<std::uint64_t>(set) << 44) | (static_cast<std::uint64_t>(origin) << 24) |
+           static_cast<std::uint64_t>(pos);
+}
+
+std::uint64_t waitKey(int set, int nonterminal) {
+    return (static_cast<std::uint64_t>(set) << 32) | static_cast<std::uint32_t>(nonterminal);
+}
+
+constexpr std::uint64_t kFree = ~std::uint64_t{0};
+
+std::size_t slotOf(std::uint64_t key, std::size_t mask) {
+    key ^= key >> 33;
+    key *= 0xff51afd7ed558ccdULL;
+    key ^= key >> 33;
+    return static_cast<std::size_t>(key) & mask;
+}
+
+}  // namespace
+
+// --- Table ---
+
+int* EarleyParser::Table::find(std::uint64_t key) {
+    if (keys_.empty()) return nullptr;
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+        if (keys_[i] == key) return &values_[i];
+        if (keys_[i] == kFree) return nullptr;
+    }
+}
+
+int& EarleyParser::Table::insert(std::uint64_t key, int value, bool& inserted) {
+    if ((used_.size() + 1) * 2 > keys_.size()) grow();
+    const std::size_t mask = keys_.size() - 1;
+    for (std::size_t i = slotOf(key, mask);; i = (i + 1) & mask) {
+        if (keys_[i] == key) {
+            inserted = false;
+            return values_[i];
+        }
+        if (keys_[i] == kFree) {
+            keys_[i] = key;
+            values_[i] = value;
+            used_.push_back(i);
+            inserted = true;
+            return values_[i];
+        }
+    }
+}
+
+void EarleyParser::Table::grow() {
+    std::vector<std::uint64_t> keys = std::move(keys_);
+    std::vector<int> values = std::move(values_);
+    const std::size_t size = std::max<std::size_t>(1024, keys.size() * 2);
+    keys_.assign(size, kFree);
+    values_.assign(size, 0);
+    used_.clear();
+    bool inserted = false;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] != kFree) insert(keys[i], values[i], inserted);
+}
+
+void EarleyParser::Table::clear() {
+    for (const std::size_t i : used_) keys_[i] = kFree;
+    used_.clear();
+}
+
+// --- The parser ---
+
+EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
+    const std::size_t positions = g_.rhs.size() + g_.rules.size();
+    if (positions >= static_cast<std::size_t>(kMaxPositions))
+        throw tessel::FatalError("Error: the grammar has " + std::to_string(positions) +
+                                 " dotted rules; the parser takes fewer than " + std::to_string(kMaxPositions));
+    firstPos_.resize(g_.rules.size());
+    for (std::size_t r = 0; r < g_.rules.size(); ++r) {
+        const Rule& rule = g_.rules[r];
+        firstPos_[r] = static_cast<int>(symbolAt_.size());
+        for (int k = rule.begin; k < rule.end; ++k) {
+            symbolAt_.push_back(g_.rhs[static_cast<std::size_t>(k)]);
+            ruleOfPos_.push_back(static_cast<int>(r));
+        }
+        symbolAt_.push_back(kEnd);
+        ruleOfPos_.push_back(static_cast<int>(r));
+    }
+
+    const std::size_t n = g_.nonterminals.size();
+    alternatives_.resize(n);
+    parentsOf_.resize(n);
+    parentsOfWord_.resize(g_.terminals.size());
+    leftCornerCache_.resize(g_.terminals.size());
+    for (std::size_t a = 0; a < n; ++a) {
+        Alternatives& alt = alternatives_[a];
+        for (const int r : g_.nonterminals[a].rules) {
+            const Rule& rule = g_.rules[static_cast<std::size_t>(r)];
+            if (rule.begin == rule.end) {
+                alt.empty.push_back(r);
+                continue;
+            }
+            const Symbol first = g_.rhs[static_cast<std::size_t>(rule.begin)];
+            if (isTerminal(first)) {
+                alt.byWord.push_back({terminalOf(first), {r}});
+            } else {
+                auto group = std::find_if(alt.byNonterminal.begin(), alt.byNonterminal.end(),
+                                          [&](const Group& gr) { return gr.first == first; });
+                if (group == alt.byNonterminal.end()) alt.byNonterminal.push_back({first, {r}});
+                else group->rules.push_back(r);
+            }
+            // Left corners: every symbol reached over a nullable prefix.
+            for (int k = rule.begin; k < rule.end; ++k) {
+                const Symbol s = g_.rhs[static_cast<std::size_t>(k)];
+                if (isTerminal(s)) {
+                    parentsOfWord_[static_cast<std::size_t>(terminalOf(s))].push_back(static_cast<int>(a));
+                    break;
+                }
+                parentsOf_[static_cast<std::size_t>(s)].push_back(static_cast<int>(a));
+                if (!g_.nullable[static_cast<std::size_t>(s)]) break;
+            }
+        }
+        // One entry per first word, its rules in grammar order.
+        std::stable_sort(alt.byWord.begin(), alt.byWord.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        std::vector<std::pair<int, std::vector<int>>> merged;
+        for (auto& entry : alt.byWord) {
+            if (!merged.empty() && merged.back().first == entry.first)
+                merged.back().second.push_back(entry.second.front());
+            else merged.push_back(std::move(entry));
+        }
+        alt.byWord = std::move(merged);
+    }
+    for (auto& parents : parentsOf_) {
+        std::sort(parents.begin(), parents.end());
+        parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    }
+}
+
+const std::vector<char>& EarleyParser::leftCorners(int terminal) {
+    std::vector<char>& can = leftCornerCache_[static_cast<std::size_t>(terminal)];
+    if (!can.empty()) return can;
+    can.assign(g_.nonterminals.size(), 0);
+    std::vector<int> todo;
+    for (const int a : parentsOfWord_[static_cast<std::size_t>(terminal)])
+        if (!can[static_cast<std::size_t>(a)]) can[static_cast<std::size_t>(a)] = 1, todo.push_back(a);
+    while (!todo.empty()) {
+        const int b = todo.back();
+        todo.pop_back();
+        for (const int a : parentsOf_[static_cast<std::size_t>(b)])
+            if (!can[static_cast<std::size_t>(a)]) can[static_cast<std::size_t>(a)] = 1, todo.push_back(a);
+    }
+    return can;
+}
+
+bool EarleyParser::leftCorner(int terminal, int nonterminal) {
+    return terminal >= 0 && leftCorners(terminal)[static_cast<std::size_t>(nonterminal)];
+}
+
+// Whether what follows the dot can begin with the set's next word (or, at the end of the
+// sentence, derive nothing).
+bool EarleyParser::viable(int pos, int set) {
+    const int next = lookahead(set);
+    for (;; ++pos) {
+        const Symbol s = symbolAt_[static_cast<std::size_t>(pos)];
+        if (s == kEnd) return true;
+        if (isTerminal(s)) return terminalOf(s) == next;
+        if (leftCorner(next, s)) return true;
+        if (!g_.nullable[static_cast<std::size_t>(s)]) return false;
+    }
+}
+
+void EarleyParser::add(int set, int pos, int origin, int pred, int child) {
+    if (!viable(pos, set)) return;
+    auto& items = sets_[static_cast<std::size_t>(set)];
+    bool inserted = false;
+    items_.insert(itemKey(set, pos, origin), static_cast<int>(items.size()), inserted);
+    if (inserted) items.push_back({pos, origin, pred, child});
+}
+
+void EarleyParser::predict(int set, int nonterminal) {
+    const Alternatives& alt = alternatives_[static_cast<std::size_t>(nonterminal)];
+    for (const int r : alt.empty) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
+    const int next = lookahead(set);
+    if (next >= 0) {
+        const auto word = std::lower_bound(alt.byWord.begin(), alt.byWord.end(), next,
+                                           [](const auto& entry, int t) { return entry.first < t; });
+        if (word != alt.byWord.end() && word->first == next)
+            for (const int r : word->second) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
+    }
+    for (const Group& group : alt.byNonterminal) {
+        if (!leftCorner(next, group.first) && !g_.nullable[static_cast<std::size_t>(group.first)]) continue;
+        for (const int r : group.rules) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
+    }
+}
+
+bool EarleyParser::recognise(const std::vector<std::string>& words) {
+    if (static_cast<long>(words.size()) > kMaxWords)
+        throw tessel::FatalError("Error: a sentence of " + std::to_string(words.size()) + " words; the parser takes at most " +
+                                 std::to_string(kMaxWords));
+    accepted_ = -1;
+    input_.clear();
+    for (const std::string& w : words) {
+        const int t = g_.findTerminal(w);
+        if (t < 0) return false;  // a word the grammar does not have
+        input_.push_back(t);
+    }
+    length_ = static_cast<int>(input_.size());
+    if (sets_.size() < static_cast<std::size_t>(length_) + 1) sets_.resize(static_cast<std::size_t>(length_) + 1);
+    for (int i = 0; i <= length_; ++i) sets_[static_cast<std::size_t>(i)].clear();
+    items_.clear();
+    waiting_.clear();
+    waits_.clear();
+
+    predict(0, g_.start);
+    for (int i = 0; i <= length_; ++i) {
+        auto& set = sets_[static_cast<std::size_t>(i)];
+        if (set.empty()) return false;  // no item survived the last word
+        for (std::size_t idx = 0; idx < set.size(); ++idx) {
+            const Item item = set[idx];
+            const Symbol s = symbolAt_[static_cast<std::size_t>(item.pos)];
+            if (s == kEnd) {
+                // Complete: advance every item of the origin set that waits for this nonterminal.
+                const int lhs = g_.rules[static_cast<std::size_t>(ruleOfPos_[static_cast<std::size_t>(item.pos)])].lhs;
+                const int* head = waiting_.find(waitKey(item.origin, lhs));
+                for (int w = head ? *head : -1; w >= 0; w = waits_[static_cast<std::size_t>(w)].second) {
+                    const int place = waits_[static_cast<std::size_t>(w)].first;
+                    const Item& waiter = sets_[static_cast<std::size_t>(item.origin)][static_cast<std::size_t>(place)];
+                    add(i, waiter.pos + 1, waiter.origin, place, static_cast<int>(idx));
+                }
+            } else if (isTerminal(s)) {
+                if (i < length_ && input_[static_cast<std::size_t>(i)] == terminalOf(s))
+                    add(i + 1, item.pos + 1, item.origin, static_cast<int>(idx), kScanned);
+            } else {
+                bool first = false;
+                int& head = waiting_.insert(waitKey(i, s), -1, first);
+                waits_.push_back({static_cast<int>(idx), head});
+                head = static_cast<int>(waits_.size()) - 1;
+                if (first) predict(i, s);
+                if (g_.nullable[static_cast<std::size_t>(s)]) add(i, item.pos + 1, item.origin, static_cast<int>(idx), kEmpty);
+            }
+        }
+    }
+    const auto& last = sets_[static_cast<std::size_t>(length_)];
+    for (std::size_t idx = 0; idx < last.size(); ++idx) {
+        const Item& item = last[idx];
+        if (item.origin == 0 && symbolAt_[static_cast<std::size_t>(item.pos)] == kEnd &&
+            g_.rules[static_cast<std::size_t>(ruleOfPos_[static_cast<std::size_t>(item.pos)])].lhs == g_.start) {
+            accepted_ = static_cast<int>(idx);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EarleyParser::accepts(const std::vector<std::string>& words) { return recognise(words); }
+
+bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span>& spans) {
+    spans.clear();
+    if (!recognise(words)) return false;
+    collect(length_, accepted_, spans);
+    return true;
+}
+
+// Follows the first way each item was made: what an item points to was made before it, so the
+// walk cannot go round a cycle of the grammar.
+void EarleyParser::collect(int set, int place, std::vector<Span>& spans) const {
+    const Item* item = &sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(place)];
+    const int rule = ruleOfPos_[static_cast<std::size_t>(item->pos)];
+    const Nonterminal& lhs = g_.nonterminals[static_cast<std::size_t>(g_.rules[static_cast<std::size_t>(rule)].lhs)];
+    if (lhs.kind == Nonterminal::Kind::Pattern && set - item->origin >= 2) spans.push_back({item->origin, set});
+    while (item->pred >= 0) {
+        int from = set;
+        if (item->child == kScanned) {
+            from = set - 1;
+        } else if (item->child != kEmpty) {
+            collect(set, item->child, spans);
+            from = sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(item->child)].origin;
+        }
+        set = from;
+        item = &sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(item->pred)];
+    }
+}
+
+}  // namespace grammar
