@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +26,32 @@ std::string beside(const std::string& file, const std::string& name) {
 
 [[noreturn]] void fail(const std::string& message) { throw tessel::FatalError("Error: " + message); }
 
+// The entries of an index file as (word, id) token pairs; blanks and tabs separate alike.
+std::vector<std::pair<std::string, std::string>> indexEntries(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) fail(file + " does not open");
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (std::string word, id; in >> word >> id;) entries.emplace_back(word, id);
+    return entries;
+}
+
+// tessel -p leaves the base index beside the index it extended from it; the one whose entries
+// begin with those of every other is the extended one. Empty when there is no such index.
+std::string extendingIndex(const std::vector<std::string>& indexes) {
+    std::vector<std::vector<std::pair<std::string, std::string>>> entries;
+    std::size_t longest = 0;
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        entries.push_back(indexEntries(indexes[i]));
+        if (entries[i].size() > entries[longest].size()) longest = i;
+    }
+    for (std::size_t i = 0; i < indexes.size(); ++i) {
+        if (i == longest) continue;
+        // (Equal indexes serve alike: a corpus without new words extends the base by nothing.)
+        if (!std::equal(entries[i].begin(), entries[i].end(), entries[longest].begin())) return "";
+    }
+    return indexes[longest];
+}
+
 }  // namespace
 
 ProjectLocation locateProject(const std::string& path) {
@@ -40,6 +67,11 @@ ProjectLocation locateProject(const std::string& path) {
     if (ec) fail("cannot list " + path + ": " + ec.message());
     std::sort(indexes.begin(), indexes.end());
     if (indexes.empty()) fail(path + " holds no index file (*.idx); name one with --index");
+    const fs::path renumbered = fs::path(path) / "outpatterns.dat";
+    if (indexes.size() > 1 && isFile(renumbered)) {
+        const std::string extended = extendingIndex(indexes);
+        if (!extended.empty()) indexes = {extended};
+    }
     if (indexes.size() > 1) {
         std::string names;
         for (const auto& i : indexes) names += (names.empty() ? "" : ", ") + fs::path(i).filename().string();
@@ -51,7 +83,6 @@ ProjectLocation locateProject(const std::string& path) {
     where.index = indexes.front();
     where.graph = (fs::path(path) / "graph.dat").string();
     if (!isFile(where.graph)) fail(path + " holds no graph.dat");
-    const fs::path renumbered = fs::path(path) / "outpatterns.dat";
     const fs::path stored = fs::path(path) / "patterns.dat";
     if (isFile(renumbered)) where.patterns = renumbered.string();
     else if (isFile(stored)) where.patterns = stored.string();

@@ -16,7 +16,8 @@ struct ProjectLocation {
 
 // A directory: its one *.idx, its graph.dat and its patterns file. tessel -p leaves the store it
 // renumbered for the extended index as "outpatterns.dat" beside the "patterns.dat" it read; that
-// one is taken when present. A regular file is taken as the index file, with the graph and
+// one is taken when present, and of several index files then the one that extends all the others
+// (the base index that tessel -p copied may lie beside it). A regular file is taken as the index file, with the graph and
 // patterns files beside it. Throws FatalError naming what is missing.
 ProjectLocation locateProject(const std::string& path);
 
