@@ -16,7 +16,7 @@ namespace grammar {
 class Generator {
 public:
     static constexpr int kDefaultMaxDepth = 100;
-    static constexpr long kMaxNodes = 1L << 20;
+    static constexpr long kMaxNodes = 100000;
     // A sentence that fails this many times in a row ends the run: the grammar (nearly) never
     // derives a sentence within the bound.
     static constexpr long kMaxTriesPerSentence = 10000;
