@@ -3,17 +3,18 @@
 #include "util/FatalError.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace grammar {
 
 namespace {
 
-constexpr int kMaxWords = (1 << 20) - 1;
-constexpr int kMaxPositions = 1 << 24;
+// Places and chart sets are ints.
+constexpr long kMaxWords = INT32_MAX - 1;
+constexpr std::size_t kMaxPositions = INT32_MAX;
 
-std::uint64_t itemKey(int set, int pos, int origin) {
-    return (static_cast<std::uint64_t>(set) << 44) | (static_cast<std::uint64_t>(origin) << 24) |
-           static_cast<std::uint64_t>(pos);
+std::uint64_t itemKey(int pos, int origin) {
+    return (static_cast<std::uint64_t>(origin) << 32) | static_cast<std::uint32_t>(pos);
 }
 
 std::uint64_t waitKey(int set, int nonterminal) {
@@ -81,7 +82,7 @@ void EarleyParser::Table::clear() {
 
 EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
     const std::size_t positions = g_.rhs.size() + g_.rules.size();
-    if (positions >= static_cast<std::size_t>(kMaxPositions))
+    if (positions >= kMaxPositions)
         throw tessel::FatalError("Error: the grammar has " + std::to_string(positions) +
                                  " dotted rules; the parser takes fewer than " + std::to_string(kMaxPositions));
     firstPos_.resize(g_.rules.size());
@@ -166,10 +167,9 @@ bool EarleyParser::leftCorner(int terminal, int nonterminal) {
     return terminal >= 0 && leftCorners(terminal)[static_cast<std::size_t>(nonterminal)];
 }
 
-// Whether what follows the dot can begin with the set's next word (or, at the end of the
-// sentence, derive nothing).
-bool EarleyParser::viable(int pos, int set) {
-    const int next = lookahead(set);
+// Whether what follows the dot can begin with the word (or, for -1, the end of the sentence:
+// derive nothing).
+bool EarleyParser::viableFor(int pos, int next) {
     for (;; ++pos) {
         const Symbol s = symbolAt_[static_cast<std::size_t>(pos)];
         if (s == kEnd) return true;
@@ -180,27 +180,44 @@ bool EarleyParser::viable(int pos, int set) {
 }
 
 void EarleyParser::add(int set, int pos, int origin, int pred, int child) {
-    if (!viable(pos, set)) return;
+    if (!viableFor(pos, lookahead(set))) return;
     auto& items = sets_[static_cast<std::size_t>(set)];
     bool inserted = false;
-    items_.insert(itemKey(set, pos, origin), static_cast<int>(items.size()), inserted);
+    items_[set & 1].insert(itemKey(pos, origin), static_cast<int>(items.size()), inserted);
     if (inserted) items.push_back({pos, origin, pred, child});
 }
 
-void EarleyParser::predict(int set, int nonterminal) {
+const std::vector<int>& EarleyParser::predictions(int nonterminal, int word) {
+    bool fresh = false;
+    int& place = predictionIndex_.insert(waitKey(word + 1, nonterminal), static_cast<int>(predictions_.size()), fresh);
+    if (!fresh) return predictions_[static_cast<std::size_t>(place)];
+    const int index = place;  // (the reference does not outlive further inserts)
+    std::vector<int> positions;
     const Alternatives& alt = alternatives_[static_cast<std::size_t>(nonterminal)];
-    for (const int r : alt.empty) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
-    const int next = lookahead(set);
-    if (next >= 0) {
-        const auto word = std::lower_bound(alt.byWord.begin(), alt.byWord.end(), next,
-                                           [](const auto& entry, int t) { return entry.first < t; });
-        if (word != alt.byWord.end() && word->first == next)
-            for (const int r : word->second) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
+    for (const int r : alt.empty) positions.push_back(firstPos_[static_cast<std::size_t>(r)]);
+    if (word >= 0) {
+        const auto entry = std::lower_bound(alt.byWord.begin(), alt.byWord.end(), word,
+                                            [](const auto& e, int t) { return e.first < t; });
+        if (entry != alt.byWord.end() && entry->first == word)
+            for (const int r : entry->second) positions.push_back(firstPos_[static_cast<std::size_t>(r)]);
     }
     for (const Group& group : alt.byNonterminal) {
-        if (!leftCorner(next, group.first) && !g_.nullable[static_cast<std::size_t>(group.first)]) continue;
-        for (const int r : group.rules) add(set, firstPos_[static_cast<std::size_t>(r)], set, -1, 0);
+        if (leftCorner(word, group.first)) {
+            for (const int r : group.rules) positions.push_back(firstPos_[static_cast<std::size_t>(r)]);
+        } else if (g_.nullable[static_cast<std::size_t>(group.first)]) {
+            for (const int r : group.rules)
+                if (viableFor(firstPos_[static_cast<std::size_t>(r)], word)) positions.push_back(firstPos_[static_cast<std::size_t>(r)]);
+        }
     }
+    predictions_.push_back(std::move(positions));
+    return predictions_[static_cast<std::size_t>(index)];
+}
+
+void EarleyParser::predict(int set, int nonterminal) {
+    // Items with the dot at the start are made here only, once per nonterminal and set: they
+    // need no check for repeats.
+    auto& items = sets_[static_cast<std::size_t>(set)];
+    for (const int pos : predictions(nonterminal, lookahead(set))) items.push_back({pos, set, -1, 0});
 }
 
 bool EarleyParser::recognise(const std::vector<std::string>& words) {
@@ -217,7 +234,8 @@ bool EarleyParser::recognise(const std::vector<std::string>& words) {
     length_ = static_cast<int>(input_.size());
     if (sets_.size() < static_cast<std::size_t>(length_) + 1) sets_.resize(static_cast<std::size_t>(length_) + 1);
     for (int i = 0; i <= length_; ++i) sets_[static_cast<std::size_t>(i)].clear();
-    items_.clear();
+    items_[0].clear();
+    items_[1].clear();
     waiting_.clear();
     waits_.clear();
 
@@ -225,6 +243,7 @@ bool EarleyParser::recognise(const std::vector<std::string>& words) {
     for (int i = 0; i <= length_; ++i) {
         auto& set = sets_[static_cast<std::size_t>(i)];
         if (set.empty()) return false;  // no item survived the last word
+        items_[(i + 1) & 1].clear();    // set i - 1 is done; its table now serves set i + 1
         for (std::size_t idx = 0; idx < set.size(); ++idx) {
             const Item item = set[idx];
             const Symbol s = symbolAt_[static_cast<std::size_t>(item.pos)];

@@ -60,8 +60,11 @@ private:
 
     bool recognise(const std::vector<std::string>& words);
     void predict(int set, int nonterminal);
+    // The rules of a nonterminal that can begin with the word (-1: at the end of the sentence),
+    // as places with the dot at the start; worked out once per pair and kept.
+    const std::vector<int>& predictions(int nonterminal, int word);
     void add(int set, int pos, int origin, int pred, int child);
-    bool viable(int pos, int set);
+    bool viableFor(int pos, int word);
     bool leftCorner(int terminal, int nonterminal);
     const std::vector<char>& leftCorners(int terminal);
     int lookahead(int set) const { return set < length_ ? input_[static_cast<std::size_t>(set)] : -1; }
@@ -78,12 +81,16 @@ private:
     std::vector<std::vector<int>> parentsOf_;          // nonterminal B -> the A with B as a left corner
     std::vector<std::vector<int>> parentsOfWord_;      // terminal -> the A with it as a left corner
     std::vector<std::vector<char>> leftCornerCache_;   // terminal -> the nonterminals it can begin
+    Table predictionIndex_;                            // (nonterminal, word) -> place in predictions_
+    std::vector<std::vector<int>> predictions_;
 
     // The chart of the sentence being parsed.
     std::vector<int> input_;
     int length_ = 0;
     std::vector<std::vector<Item>> sets_;
-    Table items_;    // (set, pos, origin) -> place of the item in its set
+    // (pos, origin) -> place of the item in its set. Items go only into the set being worked
+    // on and the next one, so two tables serve, by the parity of the set; each stays small.
+    Table items_[2];
     Table waiting_;  // (set, nonterminal) -> first entry of its waiting list
     std::vector<std::pair<int, int>> waits_;  // item place in the set, next entry (-1 ends)
     int accepted_ = -1;                       // place of the completed start item in the last set

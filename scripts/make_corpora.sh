@@ -9,13 +9,13 @@
 #   NAME/target/        the converted project (NAME.idx, graph.dat, patterns.dat)
 #   NAME/N.txt          the corpus of N sentences
 #   NAME/N.gold         its gold bracketing, one sentence per line
-# Set TESSEL_BUILD to a build directory to use its programs instead of building build/.
+# BUILD names a build directory whose programs to use (default build/, made by scripts/build.sh).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 outdir=$(mkdir -p "${1:-$root/build/corpora}" && cd "${1:-$root/build/corpora}" && pwd)
 seed=${2:-1}
-if [ -n "${TESSEL_BUILD:-}" ]; then
-  build=$(cd "$TESSEL_BUILD" && pwd)
+if [ -n "${BUILD:-}" ]; then
+  build=$(cd "$BUILD" && pwd)
 else
   bash "$root/scripts/build.sh"
   build=$root/build
