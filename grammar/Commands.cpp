@@ -90,6 +90,10 @@ std::uint64_t streamSeed(std::uint64_t seed, std::uint64_t k) {
     return z ^ (z >> 31);
 }
 
+// eval draws from streams of its own: a corpus made by generate with some seed is not what eval
+// tests with the same seed, so that a learner is not scored on its own training sentences.
+constexpr std::uint64_t kEvalStreams = 1;
+
 std::string fixed(double value) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(4) << value;
@@ -168,7 +172,7 @@ int runEval(const EvalOptions& options, std::ostream& out, std::ostream& err) {
     // Recall: the target's sentences that some learned grammar accepts.
     long recalled = 0, targetRetries = 0;
     {
-        Generator generator(target->grammar, streamSeed(options.seed, 0), options.maxDepth, options.target);
+        Generator generator(target->grammar, streamSeed(options.seed, kEvalStreams), options.maxDepth, options.target);
         std::vector<EarleyParser> parsers;
         for (const auto& l : learned) parsers.emplace_back(l->grammar);
         Progress progress("recall: sentences", options.count);
@@ -191,7 +195,7 @@ int runEval(const EvalOptions& options, std::ostream& out, std::ostream& err) {
         long done = 0;
         const long k = static_cast<long>(learned.size());
         for (long j = 0; j < k; ++j) {
-            Generator generator(learned[static_cast<std::size_t>(j)]->grammar, streamSeed(options.seed, static_cast<std::uint64_t>(j) + 1),
+            Generator generator(learned[static_cast<std::size_t>(j)]->grammar, streamSeed(options.seed, kEvalStreams + 1 + static_cast<std::uint64_t>(j)),
                                 options.maxDepth, options.learned[static_cast<std::size_t>(j)]);
             const long share = options.count / k + (j < options.count % k ? 1 : 0);
             for (long i = 0; i < share; ++i) {

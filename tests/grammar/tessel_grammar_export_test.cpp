@@ -200,4 +200,24 @@ TEST(TesselGrammarExport, ADirectoryExtendedByTesselP) {
     for (const std::string& line : lines(r.out)) EXPECT_TRUE(line == "alice sleeps" || line == "zed runs often") << line;
 }
 
+// A corpus generated with a seed, read back as a grammar of exactly its sentences: eval with the
+// same seed tests on other sentences than the corpus's own.
+TEST(TesselGrammarExport, EvalDoesNotTestOnTheCorpusOfItsSeed) {
+    TempDir dir;
+    convert(dir, "nested", kNestedGrammar, kNestedLexicon);
+    const RunResult corpus = grammarRun(dir, {"generate", "nested", "-n", "100", "--seed", "5"});
+    ASSERT_EQ(corpus.status, 0);
+    std::string text;
+    for (const std::string& line : lines(corpus.out)) text += line + " #\n";
+    dir.write("corpus.txt", text);
+    ASSERT_EQ(testing_support::runIn(dir.path(), TESSEL_BIN, {"-f", "corpus.txt", "-o", "c"}).status, 0);
+    shell(dir, "mkdir corpus && cp c.idx corpus/ && cp c.grp corpus/graph.dat");
+    const RunResult e = grammarRun(dir, {"eval", "--target", "nested", "--learned", "corpus/c.idx", "-n", "100", "--seed",
+                                         "5", "--json", "e.json"});
+    ASSERT_EQ(e.status, 0) << e.err;
+    const auto json = nlohmann::json::parse(dir.read("e.json"));
+    EXPECT_LT(json["recall"].get<double>(), 0.5);
+    EXPECT_EQ(json["precision"], 1.0);
+}
+
 }  // namespace
