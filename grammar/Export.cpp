@@ -129,6 +129,9 @@ void exportCfg(const Grammar& g, std::ostream& out) {
         }
         out << '\n';
     };
+    // NLTK takes the first rule's left side as the start symbol: START comes first even when it
+    // has no alternative (a graph without trails), then over a symbol without rules.
+    if (g.nonterminals[static_cast<std::size_t>(g.start)].rules.empty()) out << g.name(g.start) << " -> NOTHING\n";
     write(g.start);
     for (int a = 0; a < static_cast<int>(g.nonterminals.size()); ++a)
         if (a != g.start) write(a);

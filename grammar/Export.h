@@ -14,7 +14,8 @@ namespace grammar {
 void exportJson(const Project& project, std::ostream& out);
 
 // The grammar, START first so that it is the start symbol: "LHS -> 'word' P12 | E7". Rules that
-// no sentence can use are kept; a nonterminal with no rule is simply never rewritten. Throws
+// no sentence can use are kept; a nonterminal with no rule is simply never rewritten (a START
+// without alternatives is written as "START -> NOTHING", which derives nothing). Throws
 // FatalError for a word that the notation cannot quote (one holding both kinds of quote).
 void exportCfg(const Grammar& grammar, std::ostream& out);
 
