@@ -82,7 +82,14 @@ ProjectLocation locateProject(const std::string& path) {
     where.name = path;
     where.index = indexes.front();
     where.graph = (fs::path(path) / "graph.dat").string();
-    if (!isFile(where.graph)) fail(path + " holds no graph.dat");
+    if (!isFile(where.graph)) {
+        // A corpus project of tessel has NAME.grp instead; say how to read it.
+        fs::path corpusGraph = fs::path(where.index).replace_extension(".grp");
+        if (isFile(corpusGraph))
+            fail(path + " holds no graph.dat; for the corpus project there, name its files: --index " + where.index +
+                 " --graph " + corpusGraph.string());
+        fail(path + " holds no graph.dat");
+    }
     const fs::path stored = fs::path(path) / "patterns.dat";
     if (isFile(renumbered)) where.patterns = renumbered.string();
     else if (isFile(stored)) where.patterns = stored.string();
