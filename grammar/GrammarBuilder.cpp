@@ -18,11 +18,15 @@ public:
         g_.start = g_.addNonterminal(Nonterminal::Kind::Start, 0);
         const tessel::Patterns& store = *project_.store;
         // Every pattern and class gets its nonterminal first, so that ids resolve in any order.
+        // A class is found by id from an element, and by its object from a slot.
         for (const auto& [id, p] : store.byId)
-            if (patterns_.emplace(id, -1).second) patterns_[id] = g_.addNonterminal(Nonterminal::Kind::Pattern, id);
-        std::map<long, const tessel::EquivalenceClass*> classes(store.classes.begin(), store.classes.end());
+            if (!patterns_.count(id)) patterns_[id] = g_.addNonterminal(Nonterminal::Kind::Pattern, id);
+        const std::map<long, const tessel::EquivalenceClass*> classes(store.classes.begin(), store.classes.end());
         for (const auto& [id, c] : classes)
-            if (!patterns_.count(id)) classes_[id] = g_.addNonterminal(Nonterminal::Kind::Class, id);
+            if (!patterns_.count(id)) classIds_[id] = classNonterminal(c);
+        for (const auto& [id, p] : store.byId)
+            for (const tessel::EquivalenceClass* c : p->equClasses)
+                if (c) classNonterminal(c);
 
         for (const auto& trail : project_.trails) {
             std::vector<Symbol> symbols;
@@ -43,22 +47,19 @@ public:
                 }
                 const tessel::EquivalenceClass* c = slot < p->equClasses.size() ? p->equClasses[slot] : nullptr;
                 ++slot;
-                const auto found = c ? classes_.find(c->id) : classes_.end();
-                if (found == classes_.end()) {
+                if (!c) {
                     warn("pattern " + std::to_string(id) + " has no class for its slot " + std::to_string(slot));
                     defined = false;
                     continue;
                 }
-                symbols.push_back(found->second);
+                symbols.push_back(classNonterminal(c));
             }
             if (defined) g_.addRule(patterns_.at(id), symbols);
         }
-        for (const auto& [id, c] : classes) {
-            const auto nt = classes_.find(id);
-            if (nt == classes_.end()) continue;
+        for (const auto& [c, nonterminal] : classOrder_) {
             for (const auto& member : c->content) {
                 std::vector<Symbol> symbols;
-                if (append(member.first, symbols, "class " + std::to_string(id))) g_.addRule(nt->second, symbols);
+                if (append(member.first, symbols, "class " + std::to_string(c->id))) g_.addRule(nonterminal, symbols);
             }
         }
         g_.analyse();
@@ -72,7 +73,7 @@ private:
             symbols.push_back(p->second);
             return true;
         }
-        if (const auto c = classes_.find(element); c != classes_.end()) {
+        if (const auto c = classIds_.find(element); c != classIds_.end()) {
             symbols.push_back(c->second);
             return true;
         }
@@ -93,8 +94,20 @@ private:
     const Project& project_;
     std::ostream& warnings_;
     Grammar g_;
+    // The class's nonterminal, made on first sight.
+    int classNonterminal(const tessel::EquivalenceClass* c) {
+        const auto found = classes_.find(c);
+        if (found != classes_.end()) return found->second;
+        const int nonterminal = g_.addNonterminal(Nonterminal::Kind::Class, c->id);
+        classes_.emplace(c, nonterminal);
+        classOrder_.emplace_back(c, nonterminal);
+        return nonterminal;
+    }
+
     std::unordered_map<long, int> patterns_;
-    std::unordered_map<long, int> classes_;
+    std::unordered_map<long, int> classIds_;  // element id -> class nonterminal
+    std::unordered_map<const tessel::EquivalenceClass*, int> classes_;
+    std::vector<std::pair<const tessel::EquivalenceClass*, int>> classOrder_;
     std::set<long> unknown_;
 };
 
