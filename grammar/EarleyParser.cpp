@@ -102,6 +102,8 @@ EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
     parentsOf_.resize(n);
     parentsOfWord_.resize(g_.terminals.size());
     leftCornerCache_.resize(g_.terminals.size());
+    leftCornerDone_.assign(g_.terminals.size(), 0);
+    mark_.assign(n, 0);
     for (std::size_t a = 0; a < n; ++a) {
         Alternatives& alt = alternatives_[a];
         for (const int r : g_.nonterminals[a].rules) {
@@ -147,24 +149,28 @@ EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
     }
 }
 
-const std::vector<char>& EarleyParser::leftCorners(int terminal) {
-    std::vector<char>& can = leftCornerCache_[static_cast<std::size_t>(terminal)];
-    if (!can.empty()) return can;
-    can.assign(g_.nonterminals.size(), 0);
-    std::vector<int> todo;
-    for (const int a : parentsOfWord_[static_cast<std::size_t>(terminal)])
-        if (!can[static_cast<std::size_t>(a)]) can[static_cast<std::size_t>(a)] = 1, todo.push_back(a);
-    while (!todo.empty()) {
-        const int b = todo.back();
-        todo.pop_back();
-        for (const int a : parentsOf_[static_cast<std::size_t>(b)])
-            if (!can[static_cast<std::size_t>(a)]) can[static_cast<std::size_t>(a)] = 1, todo.push_back(a);
-    }
+const std::vector<int>& EarleyParser::leftCorners(int terminal) {
+    std::vector<int>& can = leftCornerCache_[static_cast<std::size_t>(terminal)];
+    if (leftCornerDone_[static_cast<std::size_t>(terminal)]) return can;
+    leftCornerDone_[static_cast<std::size_t>(terminal)] = 1;
+    auto reach = [&](int a) {
+        if (mark_[static_cast<std::size_t>(a)]) return;
+        mark_[static_cast<std::size_t>(a)] = 1;
+        can.push_back(a);
+    };
+    for (const int a : parentsOfWord_[static_cast<std::size_t>(terminal)]) reach(a);
+    for (std::size_t k = 0; k < can.size(); ++k)
+        for (const int a : parentsOf_[static_cast<std::size_t>(can[k])]) reach(a);
+    for (const int a : can) mark_[static_cast<std::size_t>(a)] = 0;
+    std::sort(can.begin(), can.end());
+    can.shrink_to_fit();
     return can;
 }
 
 bool EarleyParser::leftCorner(int terminal, int nonterminal) {
-    return terminal >= 0 && leftCorners(terminal)[static_cast<std::size_t>(nonterminal)];
+    if (terminal < 0) return false;
+    const std::vector<int>& can = leftCorners(terminal);
+    return std::binary_search(can.begin(), can.end(), nonterminal);
 }
 
 // Whether what follows the dot can begin with the word (or, for -1, the end of the sentence:

@@ -66,7 +66,7 @@ private:
     void add(int set, int pos, int origin, int pred, int child);
     bool viableFor(int pos, int word);
     bool leftCorner(int terminal, int nonterminal);
-    const std::vector<char>& leftCorners(int terminal);
+    const std::vector<int>& leftCorners(int terminal);
     int lookahead(int set) const { return set < length_ ? input_[static_cast<std::size_t>(set)] : -1; }
     void collect(int set, int item, std::vector<Span>& spans) const;
 
@@ -80,7 +80,11 @@ private:
     std::vector<Alternatives> alternatives_;
     std::vector<std::vector<int>> parentsOf_;          // nonterminal B -> the A with B as a left corner
     std::vector<std::vector<int>> parentsOfWord_;      // terminal -> the A with it as a left corner
-    std::vector<std::vector<char>> leftCornerCache_;   // terminal -> the nonterminals it can begin
+    // terminal -> the nonterminals it can begin, ascending; filled for a word when first met.
+    // (Sparse: a learned grammar has many nonterminals and words, each word begins few of them.)
+    std::vector<std::vector<int>> leftCornerCache_;
+    std::vector<char> leftCornerDone_;
+    std::vector<char> mark_;  // scratch of the closure, all 0 between uses
     Table predictionIndex_;                            // (nonterminal, word) -> place in predictions_
     std::vector<std::vector<int>> predictions_;
 
