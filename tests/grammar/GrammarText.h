@@ -5,6 +5,7 @@
 
 #include "Grammar.h"
 
+#include <cctype>
 #include <map>
 #include <sstream>
 #include <string>
