@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 
 namespace grammar {
 
@@ -106,6 +107,7 @@ EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
     mark_.assign(n, 0);
     for (std::size_t a = 0; a < n; ++a) {
         Alternatives& alt = alternatives_[a];
+        std::unordered_map<int, std::size_t> groupOf;  // first nonterminal -> its group
         for (const int r : g_.nonterminals[a].rules) {
             const Rule& rule = g_.rules[static_cast<std::size_t>(r)];
             if (rule.begin == rule.end) {
@@ -116,10 +118,9 @@ EarleyParser::EarleyParser(const Grammar& grammar) : g_(grammar) {
             if (isTerminal(first)) {
                 alt.byWord.push_back({terminalOf(first), {r}});
             } else {
-                auto group = std::find_if(alt.byNonterminal.begin(), alt.byNonterminal.end(),
-                                          [&](const Group& gr) { return gr.first == first; });
-                if (group == alt.byNonterminal.end()) alt.byNonterminal.push_back({first, {r}});
-                else group->rules.push_back(r);
+                const auto [group, fresh] = groupOf.emplace(first, alt.byNonterminal.size());
+                if (fresh) alt.byNonterminal.push_back({first, {r}});
+                else alt.byNonterminal[group->second].rules.push_back(r);
             }
             // Left corners: every symbol reached over a nullable prefix.
             for (int k = rule.begin; k < rule.end; ++k) {
