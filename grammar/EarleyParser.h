@@ -1,0 +1,103 @@
+// A general context-free parser (Earley's, with the empty-rule handling of Aycock and Horspool):
+// any grammar, ambiguous, recursive (left recursion included), with empty alternatives and cycles.
+// Items whose next symbol cannot begin with the next word are never made, which keeps the charts
+// of grammars with large classes and many start alternatives small.
+#pragma once
+
+#include "Brackets.h"
+#include "Grammar.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace grammar {
+
+class EarleyParser {
+public:
+    explicit EarleyParser(const Grammar& grammar);
+
+    // Whether the grammar derives the words.
+    bool accepts(const std::vector<std::string>& words);
+    // The same; when accepted, spans receives one analysis: the span of every pattern node.
+    bool parse(const std::vector<std::string>& words, std::vector<Span>& spans);
+
+private:
+    struct Item {
+        int pos;     // place in the grammar's rhs: rule and dot in one
+        int origin;  // the chart set the rule began in
+        int pred;    // the item one symbol back, in the set the last symbol began in; -1 at dot 0
+        int child;   // the completed item of the last symbol in this set; kScanned or kEmpty
+    };
+    static constexpr int kScanned = -1;  // the last symbol was a word
+    static constexpr int kEmpty = -2;    // the last symbol derived nothing
+
+    // A rule group: the rules of a nonterminal that begin with one nonterminal.
+    struct Group {
+        int first;
+        std::vector<int> rules;
+    };
+    struct Alternatives {
+        std::vector<int> empty;                           // rules with no symbols
+        std::vector<std::pair<int, std::vector<int>>> byWord;  // sorted by the first word
+        std::vector<Group> byNonterminal;
+    };
+
+    // A hash table from 64-bit keys to ints, cleared in time proportional to its use.
+    class Table {
+    public:
+        int* find(std::uint64_t key);
+        // The value under key, entered as value when absent; inserted tells which.
+        int& insert(std::uint64_t key, int value, bool& inserted);
+        void clear();
+
+    private:
+        void grow();
+        std::vector<std::uint64_t> keys_;
+        std::vector<int> values_;
+        std::vector<std::size_t> used_;
+    };
+
+    bool recognise(const std::vector<std::string>& words);
+    void predict(int set, int nonterminal);
+    // The rules of a nonterminal that can begin with the word (-1: at the end of the sentence),
+    // as places with the dot at the start; worked out once per pair and kept.
+    const std::vector<int>& predictions(int nonterminal, int word);
+    void add(int set, int pos, int origin, int pred, int child);
+    bool viableFor(int pos, int word);
+    bool leftCorner(int terminal, int nonterminal);
+    const std::vector<int>& leftCorners(int terminal);
+    int lookahead(int set) const { return set < length_ ? input_[static_cast<std::size_t>(set)] : -1; }
+    void collect(int set, int item, std::vector<Span>& spans) const;
+
+    const Grammar& g_;
+    // Dotted rules are numbered: rule r with its dot before symbol k is firstPos_[r] + k, so that
+    // the place past a rule's end is a place of its own.
+    std::vector<int> firstPos_;      // rule -> its place with the dot at the start
+    std::vector<int> ruleOfPos_;     // place -> rule
+    std::vector<Symbol> symbolAt_;   // place -> the symbol after the dot, kEnd past the end
+    static constexpr Symbol kEnd = INT32_MIN;
+    std::vector<Alternatives> alternatives_;
+    std::vector<std::vector<int>> parentsOf_;          // nonterminal B -> the A with B as a left corner
+    std::vector<std::vector<int>> parentsOfWord_;      // terminal -> the A with it as a left corner
+    // terminal -> the nonterminals it can begin, ascending; filled for a word when first met.
+    // (Sparse: a learned grammar has many nonterminals and words, each word begins few of them.)
+    std::vector<std::vector<int>> leftCornerCache_;
+    std::vector<char> leftCornerDone_;
+    std::vector<char> mark_;  // scratch of the closure, all 0 between uses
+    Table predictionIndex_;                            // (nonterminal, word) -> place in predictions_
+    std::vector<std::vector<int>> predictions_;
+
+    // The chart of the sentence being parsed.
+    std::vector<int> input_;
+    int length_ = 0;
+    std::vector<std::vector<Item>> sets_;
+    // (pos, origin) -> place of the item in its set. Items go only into the set being worked
+    // on and the next one, so two tables serve, by the parity of the set; each stays small.
+    Table items_[2];
+    Table waiting_;  // (set, nonterminal) -> first entry of its waiting list
+    std::vector<std::pair<int, int>> waits_;  // item place in the set, next entry (-1 ends)
+    int accepted_ = -1;                       // place of the completed start item in the last set
+};
+
+}  // namespace grammar

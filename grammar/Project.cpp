@@ -1,0 +1,98 @@
+#include "Project.h"
+
+#include "graph/RepDataStruct.h"
+
+#include <algorithm>
+#include <iostream>
+#include <ostream>
+#include <streambuf>
+
+namespace grammar {
+
+namespace {
+
+// Swallows what it is given: the loaders report their progress on standard output, and the
+// patterns file reader mirrors every record to a log.
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Points standard output elsewhere for its lifetime, an exception included.
+class QuietConsole {
+public:
+    explicit QuietConsole(std::streambuf* sink) : saved_(std::cout.rdbuf(sink)) {}
+    ~QuietConsole() { std::cout.rdbuf(saved_); }
+    QuietConsole(const QuietConsole&) = delete;
+    QuietConsole& operator=(const QuietConsole&) = delete;
+
+private:
+    std::streambuf* saved_;
+};
+
+std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
+    std::vector<long> starts;
+    for (auto [e, end] = boost::edges(graph.graph); e != end; ++e) {
+        const long id = boost::get(boost::edge_capacity, graph.graph, *e);
+        if (id > 0 && id % 1000 == 0) starts.push_back(id);
+    }
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+
+    std::vector<std::vector<long>> trails;
+    trails.reserve(starts.size());
+    for (const long start : starts) {
+        RepDataStruct::OutEdgeIter e;
+        if (!graph.eid2edgeIter(start, e)) continue;
+        std::vector<long> vertices;
+        for (;;) {
+            vertices.push_back(graph.getEdgeSourceVertexId(e));
+            const long target = graph.getEdgeTargetVertexId(e);
+            if (target == 0) break;
+            // A trail without its end edge (a last sentence without a marker) ends in a word.
+            if (graph.trailMoveForwards(e)) {
+                vertices.push_back(target);
+                break;
+            }
+        }
+        trails.push_back(std::move(vertices));
+    }
+    return trails;
+}
+
+}  // namespace
+
+bool isMarker(const std::string& word) { return word == "*" || (!word.empty() && word[0] == '#'); }
+
+const std::string* Project::word(long id) const {
+    if (id <= 0 || id >= static_cast<long>(words.size())) return nullptr;
+    return &words[static_cast<std::size_t>(id)];
+}
+
+Project loadProject(const ProjectLocation& where) {
+    Project project;
+    project.where = where;
+    project.store = std::make_unique<tessel::Patterns>();
+
+    NullBuffer nothing;
+    std::ostream log(&nothing);
+    {
+        QuietConsole quiet(&nothing);
+        // The graph store is large (its vertices are allocated in full); it lives only while
+        // the trails are read out of it.
+        auto graph = std::make_unique<RepDataStruct>("", "");
+        graph->loadGraph(where.graph);
+        graph->loadIndex(where.index);
+        graph->indexTrails();
+        project.words = graph->idToWord;
+        project.trails = readTrails(*graph);
+        if (!where.patterns.empty()) {
+            long elements = 0, maxClassId = 0;
+            project.store->deserializeFile(where.patterns, elements, maxClassId, log);
+        }
+    }
+    return project;
+}
+
+}  // namespace grammar
