@@ -4,7 +4,7 @@
 # 'apt-get update' only when there is something to install.
 set -euo pipefail
 
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev)
+packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev)
 
 missing=()
 for p in "${packages[@]}"; do
