@@ -15,7 +15,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # The programs and the test programs only (the benchmarks are not run here).
 targets=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_tests\)$/\1/p')
-cmake --build "$build" -j "$(nproc)" --target tessel tessel_cfg $targets -- --no-print-directory >/dev/null
+cmake --build "$build" -j "$(nproc)" --target tessel tessel_cfg tessel_learn tessel_grammar $targets -- --no-print-directory >/dev/null
 
 # A report stops the program with an exit status of its own (86), which no test expects of a
 # program, so a test that expects a failure cannot take a sanitizer's exit for it. Memory and leak

@@ -1,0 +1,68 @@
+// The command line of tessel_learn: the input project, the output directory, the learning
+// parameters of the engine (one switch per member, Part 5.9) and the switches of the driver.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace learn {
+
+// The engine's learning parameters as the switches set them, with their starting defaults.
+struct Parameters {
+    int windowLength = 5;
+    double coverage = 0.65;
+    double eta = 0.9;
+    double minSignificance = 0.99;
+    double minPatternLength = 1;
+    double flowThreshold = 0;
+    int maxScoredLength = 10;
+    int boundaryMode = 0;
+    int skipEmptyWords = 0;
+    int sourceTrailsOnly = 0;
+    int rewiringMode = 1;
+    int maxIterationsPerPath = 0;
+    int verbosity = 0;
+};
+
+// A range of trail numbers, both ends included.
+struct TrailRange {
+    long first = 0;
+    long last = 0;
+};
+
+enum class Order { Corpus, Shuffle };
+
+struct Options {
+    // Input: a directory, or the files one by one.
+    std::string projectDir;
+    std::string indexFile;
+    std::string graphFile;
+    std::string patternsFile;
+    std::string outputDir;
+
+    Parameters parameters;
+
+    long epochs = 1;  // 0: no bound; learning then stops at the first epoch that stores nothing
+    Order order = Order::Corpus;
+    std::uint64_t seed = 1;
+    bool rewire = true;
+    std::optional<TrailRange> trails;
+    bool quiet = false;
+    bool echo = false;
+};
+
+// "FIRST:LAST" with 1 <= FIRST <= LAST; nothing for any other text.
+std::optional<TrailRange> parseTrailRange(const std::string& text);
+
+// Parses the command line. On success returns nothing and fills options. Otherwise returns the
+// exit status: 0 after --help or --version (printed on out), 1 after a bad command line, whose
+// message, naming the switch, goes to err.
+std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options, std::ostream& out,
+                                    std::ostream& err);
+
+// The version line of --version.
+std::string versionText();
+
+}  // namespace learn

@@ -1,0 +1,68 @@
+#include "Summary.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace learn {
+
+namespace {
+
+double rounded(double seconds) { return std::round(seconds * 1000) / 1000; }
+
+}  // namespace
+
+std::string summaryJson(const Options& o, const RunRecord& run) {
+    using json = nlohmann::ordered_json;
+    const Parameters& p = o.parameters;
+    json j;
+    j["program"] = "tessel_learn";
+    j["version"] = versionText();
+    j["input"] = {{"index", run.indexFile},
+                  {"graph", run.graphFile},
+                  {"patterns", run.patternsFile.empty() ? json(nullptr) : json(run.patternsFile)}};
+    j["output"] = run.output;
+    j["parameters"] = {{"window-length", p.windowLength},
+                       {"coverage", p.coverage},
+                       {"eta", p.eta},
+                       {"min-significance", p.minSignificance},
+                       {"min-pattern-length", p.minPatternLength},
+                       {"flow-threshold", p.flowThreshold},
+                       {"max-scored-length", p.maxScoredLength},
+                       {"boundary-mode", p.boundaryMode},
+                       {"skip-empty-words", p.skipEmptyWords},
+                       {"source-trails-only", p.sourceTrailsOnly},
+                       {"rewiring-mode", p.rewiringMode},
+                       {"max-iterations-per-path", p.maxIterationsPerPath},
+                       {"verbosity", p.verbosity}};
+    j["driver"] = {{"epochs", o.epochs},
+                   {"order", o.order == Order::Shuffle ? "shuffle" : "corpus"},
+                   {"seed", o.seed},
+                   {"rewire", o.rewire},
+                   {"trails", o.trails ? json(std::to_string(o.trails->first) + ":" + std::to_string(o.trails->last))
+                                       : json(nullptr)}};
+    j["trails_in_graph"] = run.trailsInGraph;
+    j["search_paths"] = run.searchPaths;
+    j["initial"] = {{"patterns", run.initialPatterns}, {"classes", run.initialClasses}, {"size_bits", run.initialSizeBits}};
+    json epochs = json::array();
+    for (const EpochRecord& e : run.epochs)
+        epochs.push_back({{"epoch", e.epoch},
+                          {"trails", e.trails},
+                          {"storing_calls", e.storingCalls},
+                          {"new_patterns", e.newPatterns},
+                          {"new_classes", e.newClasses},
+                          {"patterns", e.patterns},
+                          {"classes", e.classes},
+                          {"seconds", rounded(e.seconds)},
+                          {"complete", e.complete}});
+    j["epochs"] = epochs;
+    const long patterns = run.epochs.empty() ? run.initialPatterns : run.epochs.back().patterns;
+    const long classes = run.epochs.empty() ? run.initialClasses : run.epochs.back().classes;
+    j["final"] = {{"patterns", patterns}, {"classes", classes}};
+    j["exit_reason"] = run.exitReason;
+    if (!run.signal.empty()) j["signal"] = run.signal;
+    j["seconds"] = rounded(run.seconds);
+    return j.dump(2) + "\n";
+}
+
+}  // namespace learn

@@ -1,0 +1,40 @@
+// summary.json: what a run was given, what each epoch did, and why the run stopped.
+#pragma once
+
+#include "Options.h"
+
+#include <string>
+#include <vector>
+
+namespace learn {
+
+struct EpochRecord {
+    long epoch = 0;
+    long trails = 0;          // search paths processed
+    long storingCalls = 0;    // process calls that stored a pattern
+    long newPatterns = 0;     // patterns the store gained
+    long newClasses = 0;      // classes the store gained
+    long patterns = 0;        // in the store at the end of the epoch
+    long classes = 0;
+    double seconds = 0;
+    bool complete = true;     // false when a signal cut it short
+};
+
+struct RunRecord {
+    std::string indexFile, graphFile, patternsFile;  // inputs, absolute ("" for no patterns file)
+    std::string output;                              // absolute
+    long trailsInGraph = 0;
+    long searchPaths = 0;  // after --trails
+    long initialPatterns = 0, initialClasses = 0;
+    long initialSizeBits = 0;
+    std::vector<EpochRecord> epochs;
+    std::string exitReason;  // "epochs", "converged", "interrupted", "no trails"
+    std::string signal;      // the signal's name when interrupted
+    double seconds = 0;
+};
+
+// The JSON text (with a final line end). The key "program" is "tessel_learn": it marks the
+// directory as an output that a later run may replace.
+std::string summaryJson(const Options& options, const RunRecord& run);
+
+}  // namespace learn
