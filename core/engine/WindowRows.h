@@ -4,6 +4,7 @@
 // all of them.
 #pragma once
 
+#include "engine/DistinctValues.h"
 #include "util/TntMatrix.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ public:
     const std::vector<int>& rowsLike(const long* cells, int leftOut) {
         auto& groups = byColumn_[leftOut];
         if (groups.empty()) {
+            groups.reserve(static_cast<std::size_t>(m_->num_rows()));
             for (int r = 0; r < m_->num_rows(); ++r) groups[hashRow((*m_)[r], leftOut)].push_back(r);
         }
         static const std::vector<int> none;
@@ -39,9 +41,10 @@ public:
         // Per group, the first row of each value of the left-out column, in row order.
         auto& firsts = firstByValue_[std::make_pair(leftOut, &rows)];
         if (firsts.empty()) {
-            std::unordered_map<long, bool> seen;
+            static thread_local DistinctValues seen;  // its table is made once
+            seen.next();
             for (int r : rows)
-                if (seen.emplace((*m_)[r][leftOut], true).second) firsts.push_back(r);
+                if (seen.first((*m_)[r][leftOut])) firsts.push_back(r);
         }
         if (after < 0) {
             for (int r : firsts)
