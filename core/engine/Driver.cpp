@@ -61,12 +61,28 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
             if (!cache.gainedNoneOf(project, from, to, rows->values)) {
                 Matrix& generalized = *rows->generalized;
                 const Matrix& full = *rows->full;
+                std::vector<int> changed;
+                std::vector<long> before;  // a column as it was generalised before
                 for (int c = 0; c < full.num_cols(); ++c) {
                     if (cache.gainedNoneOf(project, from, to, rows->columnValues[static_cast<std::size_t>(c)])) continue;
-                    for (int r = 0; r < full.num_rows(); ++r) generalized[r][c] = full[r][c];
+                    before.resize(static_cast<std::size_t>(full.num_rows()));
+                    for (int r = 0; r < full.num_rows(); ++r) {
+                        before[static_cast<std::size_t>(r)] = generalized[r][c];
+                        generalized[r][c] = full[r][c];
+                    }
                     generaliseColumn(project, generalized, c);
+                    for (int r = 0; r < full.num_rows(); ++r) {
+                        if (generalized[r][c] != before[static_cast<std::size_t>(r)]) {
+                            changed.push_back(c);
+                            break;
+                        }
+                    }
                 }
-                rows->groups = std::make_unique<tessel::RowGroups>(generalized);
+                // The groups that leave out the one column that came out otherwise still hold.
+                if (changed.size() == 1)
+                    rows->groups->columnChanged(changed.front());
+                else if (changed.size() > 1)
+                    rows->groups = std::make_unique<tessel::RowGroups>(generalized);
             }
             rows->indexedMembers = to;
         } else {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -71,6 +72,14 @@ public:
             if (same) rows.push_back(r);
         }
         return matching_.emplace(std::move(key), std::move(rows)).first->second;
+    }
+
+    // Forgets what a change of the column's cells makes wrong: the groups that read the column.
+    void columnChanged(int column) {
+        for (auto it = byColumn_.begin(); it != byColumn_.end();) it = it->first == column ? std::next(it) : byColumn_.erase(it);
+        for (auto it = matching_.begin(); it != matching_.end();)
+            it = it->first.first == column ? std::next(it) : matching_.erase(it);
+        firstByValue_.clear();
     }
 
 private:
