@@ -225,3 +225,35 @@ TEST(Learning, RepeatedRunsGiveIdenticalStores) {
     EXPECT_TRUE(firstStore == secondStore) << "the two stores differ";
     EXPECT_TRUE(firstLog == secondLog) << "the two learning logs differ";
 }
+
+// What the engine keeps from one search path for the next (gathered windows and their columns,
+// sub-path occurrences, counted candidates) must learn exactly what a start from nothing learns:
+// the second run drops all of it before every search path.
+TEST(Learning, AnswersKeptBetweenSearchPathsChangeNothing) {
+    const Corpus corpus = engine_fixtures::readCorpus(kCorpus, kSentences);
+    auto run = [&](bool forgetBetweenPaths, std::string& store, std::string& log) {
+        TestProject project(corpus.words, corpus.trails);
+        setLearningParameters(*project);
+        std::ostringstream fullLog, trailLog;
+        testing::internal::CaptureStdout();
+        for (std::size_t t = 1; t <= corpus.trails.size(); ++t) {
+            // An id of no vertex: nothing of the graph changes, but every cache starts again.
+            if (forgetBetweenPaths) project->graph->forgetVertex(-1);
+            project->startEdgeId = static_cast<long>(t) * 1000;
+            project->process(fullLog, trailLog);
+        }
+        project->serialize(0, 0, "learned", false);
+        testing::internal::GetCapturedStdout();
+        std::istringstream lines(fullLog.str());
+        std::string line;
+        while (std::getline(lines, line))
+            if (line.rfind("Start new search-path : ", 0) != 0) log += line + "\n";
+        store = project.dir().read("learnedpatterns.dat");
+        return project->patterns.byId.size();
+    };
+    std::string keptStore, freshStore, keptLog, freshLog;
+    ASSERT_GT(run(false, keptStore, keptLog), 0u);
+    run(true, freshStore, freshLog);
+    EXPECT_TRUE(keptStore == freshStore) << "the stores differ";
+    EXPECT_TRUE(keptLog == freshLog) << "the learning logs differ";
+}
