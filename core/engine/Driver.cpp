@@ -166,21 +166,24 @@ bool PatternAcquisition::process(std::ostream& log, std::ostream& trailLog) {
             const long distance = graph->getDegreeOfSep(start, end);
             if (!mex && distance > tessel::MAX_DEGREE_OF_SEPERATION) break;
 
-            std::set<long> startSet{firstVertex};
-            std::set<long> endSet{lastVertex};
-            auto addClassesOf = [&](long vertex, std::set<long>& vertices) {
-                for (auto [it, stop] = patterns.memberIndex.equal_range(vertex); it != stop; ++it) {
-                    const std::vector<long>* leaves = search().classLeaves(it->second);
-                    if (!leaves) {
-                        std::set<long> found;
-                        getEquClassContent(it->second, found);
-                        leaves = &search().keepClassLeaves(it->second, std::vector<long>(found.begin(), found.end()));
+            // A window end stands for its vertex and the leaf members of the vertex's classes. The
+            // sets are kept between windows; the graph does not change while they are in use.
+            auto endAt = [&](long vertex) -> std::set<long>& {
+                return search().windowEnd(vertex, &patterns, patterns.memberIndex.size(), [&](std::set<long>& vertices) {
+                    vertices.insert(vertex);
+                    for (auto [it, stop] = patterns.memberIndex.equal_range(vertex); it != stop; ++it) {
+                        const std::vector<long>* leaves = search().classLeaves(it->second);
+                        if (!leaves) {
+                            std::set<long> found;
+                            getEquClassContent(it->second, found);
+                            leaves = &search().keepClassLeaves(it->second, std::vector<long>(found.begin(), found.end()));
+                        }
+                        vertices.insert(leaves->begin(), leaves->end());
                     }
-                    vertices.insert(leaves->begin(), leaves->end());
-                }
+                });
             };
-            addClassesOf(firstVertex, startSet);
-            addClassesOf(lastVertex, endSet);
+            std::set<long>& startSet = endAt(firstVertex);
+            std::set<long>& endSet = endAt(lastVertex);
             getCandidates(startSet, endSet, static_cast<int>(distance), &local, &patterns, log);
         }
         if (graph->trailMoveForwards(start)) break;

@@ -95,6 +95,7 @@ void SearchCache::restart() {
     verticesAt_.clear();
     uniquePaths_.clear();
     classLeaves_.clear();
+    windowEnds_.clear();
     forgetSubPaths();
     heldIds_ = 0;
     windowIds_ = 0;
@@ -149,6 +150,7 @@ void SearchCache::trim() {
         if (subPathIds_ > maxSubPathIds / 2) forgetSubPaths();
     }
     if (heldIds_ > maxHeldIds) {
+        windowEnds_.clear();
         outEdges_.clear();
         occurrences_.clear();
         verticesAt_.clear();

@@ -90,6 +90,29 @@ public:
     const std::vector<long>& keepClassLeaves(long classId, std::vector<long> leaves) {
         return classLeaves_.emplace(classId, std::move(leaves)).first->second;
     }
+    // The vertices a window end at the vertex stands for: the vertex and the leaf members of its
+    // classes in the store's member index, made by compute when the index may have gained a class
+    // of the vertex since they were made.
+    template <class Compute>
+    std::set<long>& windowEnd(long vertex, const void* store, std::size_t indexSize, Compute compute) {
+        sync();
+        WindowEnd& end = windowEnds_[vertex];
+        const std::vector<long> only{vertex};
+        if (end.made && end.store == store &&
+            (end.indexSize == indexSize || gainedNoneOf(store, end.indexSize, indexSize, only))) {
+            end.indexSize = indexSize;
+            return end.vertices;
+        }
+        heldIds_ += 1;
+        end.vertices.clear();
+        compute(end.vertices);
+        end.made = true;
+        end.store = store;
+        end.indexSize = indexSize;
+        heldIds_ += end.vertices.size();
+        return end.vertices;
+    }
+
     // The token of a sequence element (a word, pattern or class id), -1 until it is kept.
     int elementToken(long element) const {
         const auto found = elementTokens_.find(element);
@@ -175,6 +198,13 @@ private:
     std::vector<long> memberLog_;
     std::size_t memberLogStart_ = 0;
     const void* memberLogStore_ = nullptr;
+    struct WindowEnd {
+        bool made = false;
+        const void* store = nullptr;
+        std::size_t indexSize = 0;
+        std::set<long> vertices;
+    };
+    std::unordered_map<long, WindowEnd> windowEnds_;
     std::map<std::vector<long>, int> tokens_;
     std::unordered_map<long, int> elementTokens_;
     std::unordered_map<long, std::vector<long>> classLeaves_;

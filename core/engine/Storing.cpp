@@ -3,6 +3,8 @@
 // project's store.
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/DistinctValues.h"
+
 #include "engine/EngineConstants.h"
 #include "engine/SearchCache.h"
 #include "engine/Signature.h"
@@ -37,6 +39,9 @@ void PatternAcquisition::extractEquClasses(const Patterns*, Candidates& candidat
             c->sequenceLoc = static_cast<int>(position);
             c->hierarchyLevel = 1;
             const long column = static_cast<long>(position) - p->window.first;
+            // Rows mostly repeat a few values: each enters the class once.
+            static thread_local tessel::DistinctValues entered;  // its table is made once
+            entered.next();
             for (int t : p->matrixRows) {
                 // A row or column outside the matrix names no trail: report it and add nothing.
                 if (!p->generalizedMatrix || !p->fullMatrix || t < 0 || t >= p->generalizedMatrix->num_rows() ||
@@ -44,7 +49,8 @@ void PatternAcquisition::extractEquClasses(const Patterns*, Candidates& candidat
                     log << "OUT OF RANGE ERROR: PATTERN " << p->id << std::endl;
                     continue;
                 }
-                c->content.emplace((*p->fullMatrix)[t][column], 1);
+                const long value = (*p->fullMatrix)[t][column];
+                if (entered.first(value)) c->content.emplace(value, 1);
             }
             calcEquClassProperties(c.get(), log);
             p->equClasses.push_back(c.release());
