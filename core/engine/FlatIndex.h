@@ -13,6 +13,13 @@ class FlatIndex {
 public:
     std::size_t size() const { return size_; }
 
+    // Makes room for the entries at once, so that adding them never grows the table.
+    void reserve(std::size_t entries) {
+        std::size_t slots = 64;
+        while (slots * 3 < (entries + 1) * 4) slots *= 2;
+        if (slots > slots_.size()) grow(slots);
+    }
+
     // Drops every entry (the table keeps its room).
     void clear() {
         for (Slot& slot : slots_) slot.key = kFree;
@@ -31,7 +38,7 @@ public:
 
     // The value under the key; a new key gets -1. The reference holds until the next call.
     int& at(std::uint64_t key) {
-        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow(slots_.empty() ? 64 : slots_.size() * 2);
         const std::size_t mask = slots_.size() - 1;
         std::size_t i = mix(key) & mask;
         while (slots_[i].key != kFree && slots_[i].key != key) i = (i + 1) & mask;
@@ -60,8 +67,8 @@ private:
         return static_cast<std::size_t>(key);
     }
 
-    void grow() {
-        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2);
+    void grow(std::size_t slots) {
+        std::vector<Slot> old(slots);
         old.swap(slots_);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {

@@ -132,7 +132,10 @@ PatternAcquisition::SElement* PatternAcquisition::PatternIStruct::findFresh(std:
 PatternAcquisition::SElement& PatternAcquisition::PatternIStruct::addFresh(std::uint64_t key, SElement element) {
     // Cells point at the entries: room for every push of a candidate is made at once, so the
     // entries never move while it is counted.
-    if (fresh_.capacity() == 0) fresh_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(width) + 1);
+    if (fresh_.capacity() == 0) {
+        fresh_.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(width) + 1);
+        freshIndex_.reserve(fresh_.capacity());
+    }
     if (fresh_.size() == fresh_.capacity()) {
         // More pushes than a candidate makes: keep the entries where they are, in the memory.
         return segmentKeys->emplace(key, std::move(element)).first->second;
