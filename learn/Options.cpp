@@ -59,6 +59,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
                  "learned project to a directory of its own.",
                  "tessel_learn"};
     app.set_version_flag("--version", versionText());
+    app.footer(
+        "The defaults of --window-length, --coverage, --eta and --min-significance learned the example grammars best\n"
+        "(mean F1 of tessel_grammar eval over examples/{small,toy,nested} at 1 000 and 10 000 sentences);\n"
+        "bash bench/eval_defaults.sh SETS... measures them again. They suit corpora of thousands of sentences;\n"
+        "on a few hundred short ones, --window-length 5 --min-significance 0.99 lets more patterns through.");
     app.get_formatter()->column_width(36);
 
     Parameters& p = o.parameters;
@@ -129,7 +134,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Number)
         ->check(CLI::Range(0, 1))
         ->group(learning);
-    app.add_option("--rewiring-mode", p.rewiringMode, "0 none, 1 single (at most one new pattern per trail), 2, 3")
+    app.add_option("--rewiring-mode", p.rewiringMode, "1 single (at most one new pattern per trail); 0, 2, 3 every accepted one")
         ->capture_default_str()
         ->check(CLI::Number)
         ->check(CLI::Range(0, 3))

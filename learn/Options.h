@@ -9,12 +9,14 @@
 
 namespace learn {
 
-// The engine's learning parameters as the switches set them, with their starting defaults.
+// The engine's learning parameters as the switches set them. Window length, coverage, eta and
+// significance are the values that learned the example grammars best (bench/eval_defaults.sh);
+// the others are the engine's own defaults.
 struct Parameters {
-    int windowLength = 5;
-    double coverage = 0.65;
-    double eta = 0.9;
-    double minSignificance = 0.99;
+    int windowLength = 6;
+    double coverage = 0.8;
+    double eta = 0.8;
+    double minSignificance = 0.999;
     double minPatternLength = 1;
     double flowThreshold = 0;
     int maxScoredLength = 10;

@@ -1,40 +1,103 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds tessel, turns the bundled sample corpus into a project with
-# tessel (index file and graph file), learns patterns and equivalence classes from it with
-# tessel_learn, and prints the first learned patterns spelled in words, the counts, and where the
-# learned project is.
+# The whole story on bundled data. Installs what is missing and builds tessel, then:
+#   1. tessel_cfg converts an example grammar and its lexicon (examples/toy_*.txt) into a project;
+#   2. tessel_grammar generate samples a corpus from it, with the gold bracketing of every sentence;
+#   3. tessel turns the corpus into a project (index file and graph file);
+#   4. tessel_learn learns patterns and equivalence classes from it (its default parameters);
+#   5. tessel_grammar eval compares the learned grammar with the original (recall, precision, F1),
+#      and parse --brackets / brackets score its analyses of the corpus against the gold ones;
+#   6. tessel_grammar export --dot draws one learned pattern tree, rendered to PNG by Graphviz.
+# It prints the first learned patterns spelled in words, the figures, and where every output is.
 #
-#   bash scripts/demo.sh [CORPUS [DEMO_DIR]]
+#   bash scripts/demo.sh [GRAMMAR [SENTENCES [DEMO_DIR]]]
+#
+# GRAMMAR is small, toy or nested (default toy: 13 words, prepositional phrases that recurse),
+# SENTENCES the size of the corpus (default 10000), DEMO_DIR the output (default build/demo).
+# PATTERN=ID draws that pattern instead of the one chosen (the largest learned pattern whose
+# picture has at most 30 edges).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-corpus=$(realpath "${1:-$root/examples/sample_corpus.txt}")
-outdir=${2:-$root/build/demo}
+name=${1:-toy}
+sentences=${2:-10000}
+outdir=${3:-$root/build/demo}
+case $name in
+  small | toy | nested) ;;
+  *) echo "demo: GRAMMAR is small, toy or nested; found '$name'" >&2; exit 2 ;;
+esac
 bash "$root/scripts/build.sh"
+bin=$root/build
 mkdir -p "$outdir"
-outdir=$(realpath "$outdir")
+outdir=$(cd "$outdir" && pwd)
 cd "$outdir"
+rm -rf target target.json corpus learned pattern.dot pattern.png
 
-echo "== tessel: corpus -> project (sample.idx, sample.grp)"
-"$root/build/hal/tessel" -f "$corpus" -o sample > tessel.log
-cat tessel.log
+echo "== 1. tessel_cfg: examples/${name}_grammar.txt + examples/${name}_lexicon.txt -> $outdir/target"
+mkdir -p target
+(cd target && "$bin/cfg/tessel_cfg" -g "$root/examples/${name}_grammar.txt" -l "$root/examples/${name}_lexicon.txt" \
+    -o "$name" > ../cfg.log)
+"$bin/grammar/tessel_grammar" export target --json > target.json
+echo "   $(grep -c . "$root/examples/${name}_lexicon.txt") words; $(python3 -c 'import json, sys; j = json.load(open(sys.argv[1])); print(len(j["patterns"]), "patterns and", len(j["classes"]), "classes")' target.json) (target.json)"
+
+echo "== 2. tessel_grammar generate: $sentences sentences (seed 1) -> $outdir/corpus.txt, gold brackets corpus.gold"
+"$bin/grammar/tessel_grammar" generate target -n "$sentences" --seed 1 --brackets > generated.txt 2> generate.log
+cut -f1 generated.txt | sed 's/$/ #/' > corpus.txt
+cut -f2 generated.txt > corpus.gold
+rm generated.txt
+head -n 3 corpus.txt | sed 's/^/   /'
+
+echo "== 3. tessel: corpus -> project $outdir/corpus/ ($name.idx, $name.grp)"
+mkdir -p corpus
+(cd corpus && "$bin/hal/tessel" -f ../corpus.txt -o "$name" > ../tessel.log)
+grep -v '^[0-9]*$' tessel.log | sed 's/^/   /'
+
+echo "== 4. tessel_learn: project -> learned project $outdir/learned/"
+"$bin/learn/tessel_learn" --index "corpus/$name.idx" --graph "corpus/$name.grp" --output learned --quiet > learn.log
+grep -E '^(Learned|Stopped)' learn.log | sed 's/^/   /'
+
+echo "== 5. tessel_grammar eval: the learned grammar against the original (1000 sentences each way, seed 7)"
+"$bin/grammar/tessel_grammar" eval --target target --learned learned -n 1000 --seed 7 --json eval.json > eval.txt \
+    2> eval.log
+sed -n '/^measure/,$p' eval.txt | sed 's/^/   /'
+sed 's/ #$//' corpus.txt | "$bin/grammar/tessel_grammar" parse learned --brackets > parsed.txt 2> parse.log
+"$bin/grammar/tessel_grammar" brackets --gold corpus.gold --test parsed.txt --json brackets.json > brackets.txt
+echo "   bracketings of the corpus by the learned grammar, scored against the gold ones ($(cat parse.log)):"
+sed -n '/^bracketing/,$p' brackets.txt | sed 's/^/   /'
+
+echo "== 6. tessel_grammar export --dot: one learned pattern tree"
+pattern=${PATTERN:-}
+if [ -z "$pattern" ]; then
+  best=-1
+  for id in $(cut -f1 learned/patterns.txt | tr -d P); do
+    edges=$("$bin/grammar/tessel_grammar" export learned --dot --pattern "$id" | grep -c -- '->' || true)
+    if [ "$edges" -le 30 ] && [ "$edges" -gt "$best" ]; then best=$edges; pattern=$id; fi
+  done
+fi
+picture="(no pattern learned)"
+if [ -n "$pattern" ]; then
+  "$bin/grammar/tessel_grammar" export learned --dot --pattern "$pattern" > pattern.dot
+  picture="$outdir/pattern.dot (P$pattern)"
+  if command -v dot > /dev/null; then
+    dot -Tpng pattern.dot -o pattern.png
+    picture="$outdir/pattern.png (P$pattern; DOT source pattern.dot)"
+  else
+    picture="$picture; install Graphviz to render it: dot -Tpng pattern.dot -o pattern.png"
+  fi
+  grep "^P$pattern	" learned/patterns.txt | awk -F'\t' '{ s = $1 "  " $2; if (length(s) > 150) s = substr(s, 1, 147) "..."; print "   " s }'
+fi
 
 echo
-echo "== tessel_learn: project -> learned project ($outdir/learned)"
-# Epochs until one stores no new pattern; progress on standard error, the summary on standard output.
-"$root/build/learn/tessel_learn" --index sample.idx --graph sample.grp --output learned --epochs 0 | tee learn.log
+echo "First learned patterns, spelled in words ([ ] a pattern inside, { a | b } a class; all in learned/patterns.txt):"
+head -n 8 learned/patterns.txt | awk -F'\t' '{ s = $1 "  " $2; if (length(s) > 150) s = substr(s, 1, 147) "..."; print "  " s }'
 
-tokens=$(sed -n 's/^Number of tokens: //p' tessel.log)
-words=$(($(wc -l < sample.idx) - 1))
-sentences=$(awk '$1 == "a" && $3 == 0' sample.grp | wc -l)
-patterns=$(wc -l < learned/patterns.txt)
+figure() { python3 -c 'import json, sys; print("%.4f" % eval("json.load(open(sys.argv[1]))" + sys.argv[2]))' "$1" "$2"; }
 echo
 echo "Summary"
-echo "  corpus:          $corpus"
-echo "  sentences:       $sentences (trails ending in the end vertex)"
-echo "  tokens:          $tokens (sentence markers included)"
-echo "  distinct tokens: $words (lexicon entries besides <EOL>, sentence markers among them)"
-echo "  learned:         $(sed -n 's/^Learned \([0-9]* patterns* and [0-9]* equivalence class[a-z]*\).*/\1/p' learn.log)"
-echo "  all patterns:    $outdir/learned/patterns.txt ($patterns, spelled in words)"
-echo "  learned project: $outdir/learned (sample.idx, graph.dat, patterns.dat)"
-echo "  reports:         report.txt (pattern table), summary.json, learning.log, console.log"
-echo "  learn again:     $root/build/learn/tessel_learn --project $outdir/learned --output $outdir/learned2"
+echo "  grammar:         examples/${name}_grammar.txt, converted in $outdir/target"
+echo "  corpus:          $outdir/corpus.txt ($sentences sentences, $(wc -w < corpus.txt) tokens with the # ends), gold brackets corpus.gold"
+echo "  project:         $outdir/corpus ($name.idx, $name.grp)"
+echo "  learned:         $(sed -n 's/^Learned \([0-9]* patterns* and [0-9]* equivalence class[a-z]*\) in \([^(]*\)(.*/\1 in \2/p' learn.log)($(python3 -c 'import json; print(json.load(open("learned/summary.json"))["seconds"])') s)"
+echo "  learned project: $outdir/learned ($name.idx, graph.dat, patterns.dat; patterns.txt, report.txt, summary.json)"
+echo "  eval:            recall $(figure eval.json '["recall"]'), precision $(figure eval.json '["precision"]'), F1 $(figure eval.json '["f1"]') ($outdir/eval.txt, eval.json)"
+echo "  bracket F1:      $(figure brackets.json '["f1"]') (right-branching baseline $(figure brackets.json '["rightBranching"]["f1"]'); $outdir/brackets.txt, parsed.txt)"
+echo "  picture:         $picture"
+echo "  logs:            $outdir/{cfg,generate,tessel,learn,eval,parse}.log"

@@ -53,14 +53,14 @@ TEST(TrailRange, AcceptsFirstColonLastOnly) {
         EXPECT_FALSE(parseTrailRange(bad)) << bad;
 }
 
-TEST(CommandLine, DefaultsAreTheStartingValues) {
+TEST(CommandLine, DefaultsAreTheMeasuredValues) {
     Options o;
     std::string err;
     EXPECT_FALSE(parse({"--project", "p", "--output", "o"}, o, err));
-    EXPECT_EQ(o.parameters.windowLength, 5);
-    EXPECT_DOUBLE_EQ(o.parameters.coverage, 0.65);
-    EXPECT_DOUBLE_EQ(o.parameters.eta, 0.9);
-    EXPECT_DOUBLE_EQ(o.parameters.minSignificance, 0.99);
+    EXPECT_EQ(o.parameters.windowLength, 6);
+    EXPECT_DOUBLE_EQ(o.parameters.coverage, 0.8);
+    EXPECT_DOUBLE_EQ(o.parameters.eta, 0.8);
+    EXPECT_DOUBLE_EQ(o.parameters.minSignificance, 0.999);
     EXPECT_DOUBLE_EQ(o.parameters.minPatternLength, 1);
     EXPECT_DOUBLE_EQ(o.parameters.flowThreshold, 0);
     EXPECT_EQ(o.parameters.maxScoredLength, 10);
@@ -80,7 +80,7 @@ TEST(CommandLine, SetsEverySwitch) {
     Options o;
     std::string err;
     EXPECT_FALSE(parse({"--index", "i", "--graph", "g", "--patterns", "p", "--output", "o", "--window-length", "1000",
-                        "--coverage", "0.5", "--eta", "0.8", "--min-significance", "0.95", "--min-pattern-length", "2",
+                        "--coverage", "0.5", "--eta", "0.7", "--min-significance", "0.95", "--min-pattern-length", "2",
                         "--flow-threshold", "0.1", "--max-scored-length", "7", "--boundary-mode", "1",
                         "--skip-empty-words", "1", "--source-trails-only", "1", "--rewiring-mode", "0",
                         "--max-iterations-per-path", "3", "--verbosity", "1", "--epochs", "0", "--order", "shuffle",
@@ -92,7 +92,7 @@ TEST(CommandLine, SetsEverySwitch) {
     EXPECT_EQ(o.patternsFile, "p");
     EXPECT_EQ(o.parameters.windowLength, 1000);
     EXPECT_DOUBLE_EQ(o.parameters.coverage, 0.5);
-    EXPECT_DOUBLE_EQ(o.parameters.eta, 0.8);
+    EXPECT_DOUBLE_EQ(o.parameters.eta, 0.7);
     EXPECT_DOUBLE_EQ(o.parameters.minSignificance, 0.95);
     EXPECT_DOUBLE_EQ(o.parameters.minPatternLength, 2);
     EXPECT_DOUBLE_EQ(o.parameters.flowThreshold, 0.1);

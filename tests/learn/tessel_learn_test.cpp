@@ -75,7 +75,9 @@ std::vector<std::string> operator+(std::vector<std::string> a, const std::vector
 }  // namespace
 
 TEST(TesselLearn, LearnsAProjectThatOpensAgain) {
-    Fixture f;
+    // Under the default significance this grammar needs some two thousand sentences before a
+    // pattern is accepted.
+    Fixture f(2000);
     const std::string out = f.in("out");
     RunResult r = learn(f.cwd.path(), f.input() + std::vector<std::string>{"--output", out, "--epochs", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -85,16 +87,16 @@ TEST(TesselLearn, LearnsAProjectThatOpensAgain) {
     EXPECT_EQ(readFile(out + "/s.idx"), f.data.read("s.idx"));
 
     // The parameters at the start, the counts, the patterns and the place at the end.
-    EXPECT_NE(r.out.find("Context window-length: 5\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Context window-length: 6\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("First learned patterns:\n  P"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Project: " + out + " "), std::string::npos) << r.out;
 
     const nlohmann::json s = summaryOf(out);
     EXPECT_EQ(s["program"], "tessel_learn");
-    EXPECT_EQ(s["parameters"]["window-length"], 5);
-    EXPECT_EQ(s["trails_in_graph"], 400);
+    EXPECT_EQ(s["parameters"]["window-length"], 6);
+    EXPECT_EQ(s["trails_in_graph"], 2000);
     ASSERT_GE(s["epochs"].size(), 1u);
-    EXPECT_EQ(s["epochs"][0]["trails"], 400);
+    EXPECT_EQ(s["epochs"][0]["trails"], 2000);
     const long patterns = s["final"]["patterns"], classes = s["final"]["classes"];
     EXPECT_GT(patterns, 0);
     EXPECT_TRUE(s["exit_reason"] == "epochs" || s["exit_reason"] == "converged") << s["exit_reason"];
@@ -339,8 +341,8 @@ TEST(TesselLearn, HelpAndVersion) {
     RunResult help = learn(cwd.path(), {"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* item :
-         {"--project", "--index", "--graph", "--patterns", "--output", "--window-length", "=5", "--coverage", "=0.65",
-          "--eta", "=0.9", "--min-significance", "=0.99", "--min-pattern-length", "--flow-threshold",
+         {"--project", "--index", "--graph", "--patterns", "--output", "--window-length", "=6", "--coverage", "=0.8",
+          "--eta", "=0.8", "--min-significance", "=0.999", "--min-pattern-length", "--flow-threshold",
           "--max-scored-length", "=10", "--boundary-mode", "--skip-empty-words", "--source-trails-only",
           "--rewiring-mode", "--max-iterations-per-path", "--verbosity", "--epochs", "--order", "=corpus", "--seed",
           "--no-rewire", "--trails", "--quiet", "--echo", "--version"})
