@@ -83,7 +83,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->required()
         ->group("Input and output");
 
-    // Learning parameters (Part 5.9).
+    // Learning parameters: one switch per member of the project object.
     const char* learning = "Learning parameters";
     app.add_option("--window-length", p.windowLength, "vertices per context window; 1000 = the whole trail (MEX mode)")
         ->capture_default_str()

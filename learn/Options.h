@@ -1,5 +1,5 @@
 // The command line of tessel_learn: the input project, the output directory, the learning
-// parameters of the engine (one switch per member, Part 5.9) and the switches of the driver.
+// parameters of the engine (one switch per member of the project object) and the switches of the driver.
 #pragma once
 
 #include <cstdint>
