@@ -1,6 +1,7 @@
 #include "Project.h"
 
 #include "graph/RepDataStruct.h"
+#include "util/ConsoleRedirect.h"
 
 #include <algorithm>
 #include <iostream>
@@ -17,18 +18,6 @@ class NullBuffer : public std::streambuf {
 protected:
     int overflow(int c) override { return traits_type::not_eof(c); }
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-// Points standard output elsewhere for its lifetime, an exception included.
-class QuietConsole {
-public:
-    explicit QuietConsole(std::streambuf* sink) : saved_(std::cout.rdbuf(sink)) {}
-    ~QuietConsole() { std::cout.rdbuf(saved_); }
-    QuietConsole(const QuietConsole&) = delete;
-    QuietConsole& operator=(const QuietConsole&) = delete;
-
-private:
-    std::streambuf* saved_;
 };
 
 std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
@@ -78,7 +67,7 @@ Project loadProject(const ProjectLocation& where) {
     NullBuffer nothing;
     std::ostream log(&nothing);
     {
-        QuietConsole quiet(&nothing);
+        tessel::ConsoleRedirect quiet(&nothing);
         // The graph store is large (its vertices are allocated in full); it lives only while
         // the trails are read out of it.
         auto graph = std::make_unique<RepDataStruct>("", "");

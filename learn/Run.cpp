@@ -9,6 +9,7 @@
 #include "Trails.h"
 
 #include "patterns/PatternAcquisition.h"
+#include "util/ConsoleRedirect.h"
 #include "util/FatalError.h"
 
 #include <algorithm>
@@ -86,17 +87,6 @@ std::string loadMessage(std::string message, const InputFiles& in, const std::st
     return message;
 }
 
-// Points std::cout, where the engine writes its console lines, at a file while it lives.
-class CoutRedirect {
-public:
-    explicit CoutRedirect(std::streambuf* target) : saved_(std::cout.rdbuf(target)) {}
-    ~CoutRedirect() { std::cout.rdbuf(saved_); }
-    CoutRedirect(const CoutRedirect&) = delete;
-    CoutRedirect& operator=(const CoutRedirect&) = delete;
-
-private:
-    std::streambuf* saved_;
-};
 
 Counts countsOf(const PatternAcquisition& project) {
     return Counts{static_cast<long>(project.patterns.byId.size()), static_cast<long>(project.patterns.classes.size())};
@@ -126,11 +116,11 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     record.patternsFile = in.patterns;
 
     std::ofstream console;
-    std::unique_ptr<CoutRedirect> redirect;
+    std::unique_ptr<tessel::ConsoleRedirect> redirect;
     if (!o.echo) {
         console.open(kConsole, std::ios::out | std::ios::trunc);
         if (!console) throw RunError(std::string("cannot create ") + kConsole + " in the output directory");
-        redirect = std::make_unique<CoutRedirect>(console.rdbuf());
+        redirect = std::make_unique<tessel::ConsoleRedirect>(console.rdbuf());
     }
 
     std::unique_ptr<PatternAcquisition> project;
