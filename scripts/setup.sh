@@ -4,7 +4,8 @@
 # 'apt-get update' only when there is something to install.
 set -euo pipefail
 
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev)
+# clang and its runtimes (libFuzzer, the sanitizers) build the fuzz targets (scripts/fuzz.sh).
+packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do
