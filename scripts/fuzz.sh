@@ -47,10 +47,11 @@ for name in "${targets[@]}"; do
   [ -f "$root/fuzz/$name.dict" ] && dict=(-dict="$root/fuzz/$name.dict")
   runs=()
   [ -n "${FUZZ_RUNS:-}" ] && runs=(-runs="$FUZZ_RUNS")
-  echo "fuzz: $name for ${seconds}s"
+  echo "fuzz: $name for ${seconds}s${FUZZ_RUNS:+ or $FUZZ_RUNS executions}"
+  started=$SECONDS
   # One process at a time; the log keeps libFuzzer's figures (executions, cov, ft).
   if ! "$build/fuzz/fuzz_$name" "$corpus" "$seeds" "${dict[@]}" "${runs[@]}" \
-      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=512 \
+      -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=256 \
       -artifact_prefix="$work/$name/" -print_final_stats=1 ${FUZZ_OPTIONS:-} \
       >"$work/$name/log" 2>&1; then
     echo "fuzz: $name FAILED; see $work/$name/log" >&2
@@ -58,7 +59,9 @@ for name in "${targets[@]}"; do
     status=1
     continue
   fi
-  grep -E '^stat::number_of_executed_units|^stat::peak_rss_mb' "$work/$name/log" | tr '\n' ' ' | sed 's/^/  /'
-  grep -E '^#[0-9]+' "$work/$name/log" | tail -n 1 | sed 's/^/\n  /'
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/$name/log")
+  rss=$(sed -n 's/^stat::peak_rss_mb: *//p' "$work/$name/log")
+  coverage=$(grep -E '^#[0-9]+' "$work/$name/log" | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)
+  echo "fuzz: $name clean: $executions executions in $((SECONDS - started)) s, $coverage, corpus $(ls "$corpus" | wc -l) inputs, peak $rss MB"
 done
 exit "$status"
