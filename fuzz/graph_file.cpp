@@ -6,6 +6,7 @@
 #include "graph/RepDataStruct.h"
 #include "util/FatalError.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +20,9 @@ void emptyStore(RepDataStruct& store, bool indexed) {
     // A load that failed before its trails were indexed leaves the index it prepared while
     // reading; indexing drops it.
     if (!indexed) store.indexTrails();
-    for (RepDataStruct::Vertex v : store.vertexTable) boost::clear_out_edges(v, store.graph);
+    // Edges leave only vertices up to the highest source read (the loops of loading included).
+    const std::size_t last = std::min(static_cast<std::size_t>(std::max(store.uniqueId, 0)), store.vertexTable.size() - 1);
+    for (std::size_t v = 0; v <= last; ++v) boost::clear_out_edges(store.vertexTable[v], store.graph);
     store.edgeIndex.clear();
     decltype(store.outEdgeCache)().swap(store.outEdgeCache);
     store.wordToId.clear();
@@ -27,6 +30,12 @@ void emptyStore(RepDataStruct& store, bool indexed) {
     store.numTrails = 0;
     store.totalLetters = 0;
     store.uniqueId = 0;
+    // Now and then, make sure that no edge was left behind.
+    static unsigned calls = 0;
+    if (++calls % 1024 == 0 && store.numEdges() != 0) {
+        std::fprintf(stderr, "fuzz_graph_file: edges left after emptying the store\n");
+        std::abort();
+    }
 }
 
 }  // namespace
