@@ -31,6 +31,14 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+// Memory-backed when possible: on a disk file system, replacing a file's contents again and again
+// makes the kernel write each version out, which costs more than the readers themselves.
+std::string scratchBase() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
 }  // namespace
 
 ScratchDir& ScratchDir::get() {
@@ -39,8 +47,7 @@ ScratchDir& ScratchDir::get() {
 }
 
 ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tessel-fuzz-XXXXXX";
+    std::string pattern = scratchBase() + "/tessel-fuzz-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
         std::fprintf(stderr, "fuzz: cannot make a scratch directory %s: %s\n", pattern.c_str(), std::strerror(errno));
         std::abort();
@@ -53,6 +60,8 @@ ScratchDir::ScratchDir() {
 
 std::string ScratchDir::write(const std::string& name, std::string_view content) const {
     const std::string full = file(name);
+    // A new file each time rather than the old one truncated (see scratchBase).
+    ::unlink(full.c_str());
     const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "fuzz: cannot write %s: %s\n", full.c_str(), std::strerror(errno));

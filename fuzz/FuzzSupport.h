@@ -15,8 +15,9 @@ inline std::string_view bytes(const std::uint8_t* data, std::size_t size) {
     return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
-// A directory made once per process (under $TMPDIR, or /tmp) and removed with what it holds when
-// the process exits normally, so that targets can write the same few file names again and again.
+// A directory made once per process (under /dev/shm, else $TMPDIR or /tmp) and removed with
+// what it holds when the process exits normally, so that targets can write the same few file
+// names again and again.
 class ScratchDir {
 public:
     static ScratchDir& get();
