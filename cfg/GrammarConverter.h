@@ -45,7 +45,6 @@ public:
 
 private:
     void convertLabel(const std::string& label, Grammar& grammar, std::ostream& console);
-    bool isReady(const std::string& label, const Grammar& grammar) const;
 };
 
 }  // namespace cfg

@@ -4,7 +4,8 @@
 # 'apt-get update' only when there is something to install.
 set -euo pipefail
 
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz)
+# clang and its runtimes (libFuzzer, the sanitizers) build the fuzz targets (scripts/fuzz.sh).
+packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <sys/stat.h>
 
@@ -60,6 +61,9 @@ void PatternAcquisition::deserialize(const std::string& indexFileName) {
     next = std::max(next, maxClassId);
     next = std::max(next, static_cast<long>(graph->index_size()) - 1);
     next = std::max(next, graph->highestLoadedVertexId());
+    // The counter is an int: after an id of the largest int no id is free, which the engine
+    // reports, rather than wrapping round to negative ids.
+    next = std::min(next, static_cast<long>(std::numeric_limits<int>::max()));
     graph->setUniqueId(static_cast<int>(next));
     totalElements = elements;
     log.close();

@@ -2,6 +2,7 @@
 
 #include "util/FatalError.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -54,6 +55,13 @@ bool TokenReader::open() {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     fd_ = fd;
     capacity_ = initialCapacity_;
+    // A small file gets a buffer of about its size, not the full one (the buffer still grows
+    // when a token does not fit).
+    constexpr std::size_t kSmallestBuffer = 4096;
+    if (S_ISREG(st.st_mode) && st.st_size >= 0) {
+        const std::size_t fileSize = static_cast<std::size_t>(st.st_size);
+        if (fileSize < capacity_) capacity_ = std::max(std::min(capacity_, kSmallestBuffer), fileSize + 1);
+    }
     buffer_.assign(capacity_ + kPadding, ' ');
     pos_ = end_ = 0;
     eof_ = false;

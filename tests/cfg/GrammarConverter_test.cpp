@@ -146,3 +146,46 @@ TEST(GrammarConversion, AGraphWithoutSigmaHoldsTheHeaderOnly) {
     EXPECT_FALSE(cfg::writeGraphFile(graph, run.converter));
     EXPECT_EQ(graph.str(), "n 5\nm 0\ns 1\nt 1\n");
 }
+
+// Shapes that made the resolution slow when it went pass by pass: a chain whose labels come before
+// the labels they wait for (one conversion per pass), and a label that names itself so often that
+// only thousands of passes raise the threshold enough. The passes are still counted one by one.
+TEST(GrammarConversion, ChainsAndManySelfReferencesKeepTheirPassNumbers) {
+    // The first step k from which k additions of 0.1 to 0.0 reach pending / total (total 1 or 2,
+    // so the product below is exact).
+    auto stepsTo = [](long pending, long total) {
+        double t = 0.0;
+        long k = 0;
+        do {
+            t += 0.1;
+            ++k;
+        } while (t * static_cast<double>(total) < static_cast<double>(pending));
+        return static_cast<int>(k);
+    };
+    std::string echo = "S\n";
+    for (int i = 0; i < 700; ++i) echo += "S ";
+    echo += "\nx\n";
+    struct Case {
+        const char* name;
+        std::string grammar;
+        std::vector<std::pair<std::string, int>> passes;
+    };
+    const Case cases[] = {
+        {"a chain named backwards converts one label per pass", "A\nx B\n\nB\nx C\n\nC\nx D\n\nD\nx\n",
+         {{"D", 1}, {"C", 2}, {"B", 3}, {"A", 4}}},
+        {"a label freed by a conversion before it in the pass follows in that pass", "A\nx\n\nB\nx A\n\nC\nB\n",
+         {{"A", 1}, {"B", 1}, {"C", 1}}},
+        {"700 self references of 2 alternatives", echo, {{"S", 1 + stepsTo(700, 2)}}},
+        {"two labels ready at the same step: the first by name, the other after a second climb",
+         "P\nP\nx\n\nQ\nQ\nx\n", {{"P", 1 + stepsTo(1, 2)}, {"Q", 2 + 2 * stepsTo(1, 2)}}},
+        {"a label freed behind the one a climb converted waits for the next pass", "A\nB B\n\nB\nA\nx\n",
+         {{"B", 1 + stepsTo(1, 2)}, {"A", 2 + stepsTo(1, 2)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Conversion run("x W\n", c.grammar);
+        EXPECT_EQ(passes(run.converter), c.passes);
+        EXPECT_EQ(run.converter.threshold, 0.0);
+        for (const auto& entry : run.grammar.labelResolved) EXPECT_TRUE(entry.second) << entry.first;
+    }
+}

@@ -112,6 +112,9 @@ TEST(ProjectObject, NextIdClearsEveryIdInUse) {
         {"classes above patterns", [] { writePatterns(""); }, 40, false},
         {"a class above every pattern",
          [] { writeStore([](tessel::Patterns& s) { addPattern(s, 8, {0}, {{90, {2}}}); }); }, 90, false},
+        // The next id would not fit the counter; it stays at the largest int (no id free).
+        {"the largest id a file can hold",
+         [] { writeStore([](tessel::Patterns& s) { addPattern(s, 2147483647, {2, 3}); }); }, 2147483647, false},
     };
     for (const Case& c : cases) {
         TempDir dir;

@@ -1,0 +1,103 @@
+#include "FuzzSupport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <iostream>
+#include <streambuf>
+#include <unistd.h>
+
+namespace fuzz {
+
+namespace {
+
+void removeScratch(const std::string& path) {
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") ::unlink((path + "/" + name).c_str());
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+class NullBuffer : public std::streambuf {
+protected:
+    int overflow(int c) override { return traits_type::not_eof(c); }
+    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// Memory-backed when possible: on a disk file system, replacing a file's contents again and again
+// makes the kernel write each version out, which costs more than the readers themselves.
+std::string scratchBase() {
+    if (::access("/dev/shm", W_OK | X_OK) == 0) return "/dev/shm";
+    const char* base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
+}  // namespace
+
+ScratchDir& ScratchDir::get() {
+    static ScratchDir dir;
+    return dir;
+}
+
+ScratchDir::ScratchDir() {
+    std::string pattern = scratchBase() + "/tessel-fuzz-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "fuzz: cannot make a scratch directory %s: %s\n", pattern.c_str(), std::strerror(errno));
+        std::abort();
+    }
+    path_ = pattern;
+    static std::string removeAtExit;
+    removeAtExit = path_;
+    std::atexit([] { removeScratch(removeAtExit); });
+}
+
+std::string ScratchDir::write(const std::string& name, std::string_view content) const {
+    const std::string full = file(name);
+    // A new file each time rather than the old one truncated (see scratchBase).
+    ::unlink(full.c_str());
+    const int fd = ::open(full.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "fuzz: cannot write %s: %s\n", full.c_str(), std::strerror(errno));
+        std::abort();
+    }
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "fuzz: cannot write %s: %s\n", full.c_str(), std::strerror(errno));
+            std::abort();
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return full;
+}
+
+std::vector<std::string_view> splitParts(std::string_view input, std::size_t maxParts) {
+    std::vector<std::string_view> parts;
+    while (parts.size() + 1 < maxParts) {
+        const std::size_t at = input.find(kPartSeparator);
+        if (at == std::string_view::npos) break;
+        // The line end before the separator belongs to the part it ends.
+        parts.push_back(input.substr(0, at + 1));
+        input.remove_prefix(at + kPartSeparator.size());
+    }
+    parts.push_back(input);
+    return parts;
+}
+
+void silenceConsole() {
+    static NullBuffer null;
+    std::cout.rdbuf(&null);
+    std::cerr.rdbuf(&null);
+}
+
+}  // namespace fuzz
