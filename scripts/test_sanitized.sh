@@ -9,7 +9,9 @@ build="$root/build-asan"
 bash "$root/scripts/setup.sh"
 
 # -O1 keeps the tests quick; line tables (-g1) are all a report needs and compile faster than -g.
-flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+# GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code (inside Boost Graph's
+# edge iterators and std::regex here); the normal build keeps the warning.
+flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
