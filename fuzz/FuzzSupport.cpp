@@ -1,5 +1,7 @@
 #include "FuzzSupport.h"
 
+#include "util/NullBuffer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,12 +26,6 @@ void removeScratch(const std::string& path) {
     }
     ::rmdir(path.c_str());
 }
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // Memory-backed when possible: on a disk file system, replacing a file's contents again and again
 // makes the kernel write each version out, which costs more than the readers themselves.
@@ -95,7 +91,7 @@ std::vector<std::string_view> splitParts(std::string_view input, std::size_t max
 }
 
 void silenceConsole() {
-    static NullBuffer null;
+    static tessel::NullBuffer null;
     std::cout.rdbuf(&null);
     std::cerr.rdbuf(&null);
 }

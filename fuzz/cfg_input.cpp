@@ -3,6 +3,8 @@
 // the grammar. The patterns file written must load with the patterns reader.
 #include "FuzzSupport.h"
 
+#include "util/NullBuffer.h"
+
 #include "GrammarConverter.h"
 #include "GrammarInput.h"
 #include "ProjectFiles.h"
@@ -14,23 +16,13 @@
 #include <sstream>
 #include <streambuf>
 
-namespace {
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::silenceConsole();
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static NullBuffer nullBuffer;
+    static tessel::NullBuffer nullBuffer;
     std::ostream quiet(&nullBuffer);
     const auto parts = fuzz::splitParts(fuzz::bytes(data, size), 2);
 

@@ -2,6 +2,8 @@
 // back, as the corpus tool's incremental mode does with a project's patterns, and must load alike.
 #include "FuzzSupport.h"
 
+#include "util/NullBuffer.h"
+
 #include "patterns/Patterns.h"
 #include "util/FatalError.h"
 
@@ -11,12 +13,6 @@
 #include <streambuf>
 
 namespace {
-
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 [[noreturn]] void differs(const char* what) {
     std::fprintf(stderr, "fuzz_patterns_file: the store written again reads back with another %s\n", what);
@@ -31,7 +27,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static NullBuffer nullBuffer;
+    static tessel::NullBuffer nullBuffer;
     std::ostream log(&nullBuffer);
     const fuzz::ScratchDir& dir = fuzz::ScratchDir::get();
     const std::string file = dir.write("patterns.dat", fuzz::bytes(data, size));

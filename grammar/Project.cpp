@@ -2,6 +2,7 @@
 
 #include "graph/RepDataStruct.h"
 #include "util/ConsoleRedirect.h"
+#include "util/NullBuffer.h"
 
 #include <algorithm>
 #include <iostream>
@@ -11,14 +12,6 @@
 namespace grammar {
 
 namespace {
-
-// Swallows what it is given: the loaders report their progress on standard output, and the
-// patterns file reader mirrors every record to a log.
-class NullBuffer : public std::streambuf {
-protected:
-    int overflow(int c) override { return traits_type::not_eof(c); }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
     std::vector<long> starts;
@@ -64,7 +57,9 @@ Project loadProject(const ProjectLocation& where) {
     project.where = where;
     project.store = std::make_unique<tessel::Patterns>();
 
-    NullBuffer nothing;
+    // The loaders report their progress on standard output, and the patterns file reader
+    // mirrors every record to a log: both are swallowed.
+    tessel::NullBuffer nothing;
     std::ostream log(&nothing);
     {
         tessel::ConsoleRedirect quiet(&nothing);

@@ -41,10 +41,7 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
             for (int r = 0; r < full.num_rows(); ++r)
                 if (distinct.first(full[r][c])) column.push_back(full[r][c]);
             std::sort(column.begin(), column.end());
-            gathered->values.insert(gathered->values.end(), column.begin(), column.end());
         }
-        std::sort(gathered->values.begin(), gathered->values.end());
-        gathered->values.erase(std::unique(gathered->values.begin(), gathered->values.end()), gathered->values.end());
         if (gathered->generalized->num_rows() > 0) lookForEquivalenceClasses(project, gathered->generalized.get(), log);
         gathered->groups = std::make_unique<tessel::RowGroups>(*gathered->generalized);
         gathered->store = project;
@@ -58,32 +55,30 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         if (rows->store == project && rows->coverage == coverage) {
             const std::size_t from = rows->indexedMembers;
             const std::size_t to = project->memberIndex.size();
-            if (!cache.gainedNoneOf(project, from, to, rows->values)) {
-                Matrix& generalized = *rows->generalized;
-                const Matrix& full = *rows->full;
-                std::vector<int> changed;
-                std::vector<long> before;  // a column as it was generalised before
-                for (int c = 0; c < full.num_cols(); ++c) {
-                    if (cache.gainedNoneOf(project, from, to, rows->columnValues[static_cast<std::size_t>(c)])) continue;
-                    before.resize(static_cast<std::size_t>(full.num_rows()));
-                    for (int r = 0; r < full.num_rows(); ++r) {
-                        before[static_cast<std::size_t>(r)] = generalized[r][c];
-                        generalized[r][c] = full[r][c];
-                    }
-                    generaliseColumn(project, generalized, c);
-                    for (int r = 0; r < full.num_rows(); ++r) {
-                        if (generalized[r][c] != before[static_cast<std::size_t>(r)]) {
-                            changed.push_back(c);
-                            break;
-                        }
+            Matrix& generalized = *rows->generalized;
+            const Matrix& full = *rows->full;
+            std::vector<int> changed;
+            std::vector<long> before;  // a column as it was generalised before
+            for (int c = 0; c < full.num_cols(); ++c) {
+                if (cache.gainedNoneOf(project, from, to, rows->columnValues[static_cast<std::size_t>(c)])) continue;
+                before.resize(static_cast<std::size_t>(full.num_rows()));
+                for (int r = 0; r < full.num_rows(); ++r) {
+                    before[static_cast<std::size_t>(r)] = generalized[r][c];
+                    generalized[r][c] = full[r][c];
+                }
+                generaliseColumn(project, generalized, c);
+                for (int r = 0; r < full.num_rows(); ++r) {
+                    if (generalized[r][c] != before[static_cast<std::size_t>(r)]) {
+                        changed.push_back(c);
+                        break;
                     }
                 }
-                // The groups that leave out the one column that came out otherwise still hold.
-                if (changed.size() == 1)
-                    rows->groups->columnChanged(changed.front());
-                else if (changed.size() > 1)
-                    rows->groups = std::make_unique<tessel::RowGroups>(generalized);
             }
+            // The groups that leave out the one column that came out otherwise still hold.
+            if (changed.size() == 1)
+                rows->groups->columnChanged(changed.front());
+            else if (changed.size() > 1)
+                rows->groups = std::make_unique<tessel::RowGroups>(generalized);
             rows->indexedMembers = to;
         } else {
             auto generalized = std::make_unique<Matrix>(*rows->full);

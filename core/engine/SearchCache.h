@@ -97,9 +97,8 @@ public:
     std::set<long>& windowEnd(long vertex, const void* store, std::size_t indexSize, Compute compute) {
         sync();
         WindowEnd& end = windowEnds_[vertex];
-        const std::vector<long> only{vertex};
         if (end.made && end.store == store &&
-            (end.indexSize == indexSize || gainedNoneOf(store, end.indexSize, indexSize, only))) {
+            (end.indexSize == indexSize || gainedNoneOf(store, end.indexSize, indexSize, {vertex}))) {
             end.indexSize = indexSize;
             return end.vertices;
         }

@@ -103,8 +103,7 @@ struct WindowRows {
     std::unique_ptr<TNT::Matrix<long>> full;
     std::vector<long> ids;
     std::unique_ptr<RowGroups> groups;
-    // The distinct values of the raw rows, ascending: in all, and per column.
-    std::vector<long> values;
+    // The distinct values of each column of the raw rows, ascending.
     std::vector<std::vector<long>> columnValues;
     // What the generalisation of the columns depended on.
     const void* store = nullptr;
