@@ -87,12 +87,12 @@ struct RepDataStruct::LoadBatch {
         int target;
         long id;
     };
-    LoadBatch() : order(kSize), added(kSize), firstOfSource(MAX_VERTICES + 1) { edges.reserve(kSize); }
-
+    // Sized as the batch grows, so that a small file does not pay for a full batch.
     std::vector<Edge> edges;
     std::vector<std::uint32_t> order;    // batch positions grouped by source vertex
     std::vector<OutEdgeIter> added;      // the edge made for each batch position
     std::vector<std::uint32_t> firstOfSource;
+    int highestSource = 0;               // of the edges in the batch
 };
 
 bool RepDataStruct::deserialize(const std::string& indexFile) {
@@ -106,14 +106,24 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     tessel::TokenReader in(file);
     if (!in.open()) throw FatalError("Error: The graph file " + file + " cannot be opened", FatalError::Stream::Out);
 
-    numberVertices();
     // Edges are about to be added: nothing cached of the out-edges holds any more.
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
     ++generation_;
 
     // The index is prepared while reading only when it can cover every edge of the graph.
-    loadedIndexValid_ = loadedIndexValid_ || numEdges() == 0;
+    const long edgesBefore = numEdges();
+    loadedIndexValid_ = loadedIndexValid_ || edgesBefore == 0;
+    // However loading ends, even by a failure, the edge count it leaves is the count before
+    // plus the edges it added: indexing can then take over what was prepared without walking
+    // the whole graph.
+    long added = 0;
+    struct EdgeCountOnExit {
+        long& count;
+        long before;
+        const long& added;
+        ~EdgeCountOnExit() { count = before + added; }
+    } edgeCountOnExit{loadedEdgeCount_, edgesBefore, added};
     if (loadedIndexValid_) {
         // Sized for every line (the loops all share id 0), the index never grows, and so never
         // holds two tables at once, while loading.
@@ -135,7 +145,7 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     LoadBatch batch;
     // Edges of the lines before a failing one are added; none of the failing line.
     auto fail = [&](const std::string& message) {
-        addEdgeBatch(batch);
+        added += addEdgeBatch(batch);
         failLoad(message);
     };
     long counter = 0;
@@ -151,7 +161,7 @@ bool RepDataStruct::loadGraph(const std::string& file) {
         printProgress(counter);
         ++counter;
         if (source >= MAX_VERTICES) {
-            addEdgeBatch(batch);
+            added += addEdgeBatch(batch);
             std::cout << std::endl;
             throw FatalError("Number of vertices exceed maximum allocation: MAX_VERTICES=" + std::to_string(MAX_VERTICES));
         }
@@ -160,29 +170,32 @@ bool RepDataStruct::loadGraph(const std::string& file) {
                  std::to_string(MAX_VERTICES - 1));
 
         batch.edges.push_back({static_cast<int>(source), static_cast<int>(target), static_cast<long>(fields[2])});
-        if (batch.edges.size() == LoadBatch::kSize) addEdgeBatch(batch);
+        batch.highestSource = std::max(batch.highestSource, static_cast<int>(source));
+        if (batch.edges.size() == LoadBatch::kSize) added += addEdgeBatch(batch);
         if (target == 0) ++numTrails;
         if (source > uniqueId) uniqueId = static_cast<int>(source);
         if (target > highestTargetRead_) highestTargetRead_ = static_cast<int>(target);
     }
-    addEdgeBatch(batch);
+    added += addEdgeBatch(batch);
     uniqueIdAfterLoad_ = std::max(uniqueIdAfterLoad_, uniqueId);
 
     for (int i = 4; i < uniqueId; ++i) {
         const Vertex v = vertexTable[static_cast<std::size_t>(i)];
         boost::add_edge(v, v, 0L, graph);
+        ++added;
         if (loadedIndexValid_) indexLoadedEdge(0, lastOutEdge(v), i);
     }
-    loadedEdgeCount_ = numEdges();
     std::cout << std::endl;
     return true;
 }
 
-void RepDataStruct::addEdgeBatch(LoadBatch& batch) {
+long RepDataStruct::addEdgeBatch(LoadBatch& batch) {
     const std::size_t n = batch.edges.size();
-    if (n == 0) return;
+    if (n == 0) return 0;
+    batch.order.resize(n);
+    batch.added.resize(n);
     // A stable counting sort of the batch by source vertex.
-    std::fill(batch.firstOfSource.begin(), batch.firstOfSource.end(), 0u);
+    batch.firstOfSource.assign(static_cast<std::size_t>(batch.highestSource) + 2, 0u);
     for (const auto& edge : batch.edges) ++batch.firstOfSource[static_cast<std::size_t>(edge.source) + 1];
     for (std::size_t v = 1; v < batch.firstOfSource.size(); ++v) batch.firstOfSource[v] += batch.firstOfSource[v - 1];
     for (std::size_t i = 0; i < n; ++i)
@@ -207,6 +220,8 @@ void RepDataStruct::addEdgeBatch(LoadBatch& batch) {
             indexLoadedEdge(batch.edges[i].id, batch.added[i], batch.edges[i].source);
         }
     batch.edges.clear();
+    batch.highestSource = 0;
+    return static_cast<long>(n);
 }
 
 // (std::prev would take the out-edge iterator for a forward-only one and never stop.)
@@ -246,11 +261,12 @@ void RepDataStruct::loadIndex(const std::string& file) {
 }
 
 void RepDataStruct::indexTrails() {
-    if (loadedIndexValid_ && numEdges() == loadedEdgeCount_) {
+    const long edges = numEdges();
+    if (loadedIndexValid_ && edges == loadedEdgeCount_) {
         edgeIndex = std::move(loadedIndex_);
     } else {
         edgeIndex.clear();
-        edgeIndex.reserve(static_cast<std::size_t>(numEdges()));
+        edgeIndex.reserve(static_cast<std::size_t>(edges));
         for (int id = 0; id < MAX_VERTICES; ++id) {
             auto [e, end] = boost::out_edges(vertexTable[static_cast<std::size_t>(id)], graph);
             for (; e != end; ++e) edgeIndex.insert(getEdgeId(e), e);
@@ -315,7 +331,8 @@ void RepDataStruct::addWord(const std::string& word) {
 
 long RepDataStruct::numEdges() const {
     long total = 0;
-    for (auto [v, end] = boost::vertices(graph); v != end; ++v) total += static_cast<long>(boost::out_degree(*v, graph));
+    // Every vertex is in the table; a vector is walked much faster than the graph's vertex list.
+    for (const Vertex v : vertexTable) total += static_cast<long>(boost::out_degree(v, graph));
     return total;
 }
 

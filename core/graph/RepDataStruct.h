@@ -223,7 +223,8 @@ private:
     // Edges read from a graph file wait in a batch; adding them grouped by source vertex keeps
     // the end of each out-edge list in the cache, and their order per vertex stays the file's.
     struct LoadBatch;
-    void addEdgeBatch(LoadBatch& batch);
+    // Adds and indexes the batch's edges and empties it; returns how many it added.
+    long addEdgeBatch(LoadBatch& batch);
     // The edge added last to the vertex's out-edge list.
     OutEdgeIter lastOutEdge(Vertex v) const;
     // Enters an edge read from a graph file into loadedIndex_.

@@ -208,6 +208,12 @@ TEST(LoadGraph, RejectsLinesThatAreNoEdges) {
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.back(), '\n');  // the progress line is ended before the message
         EXPECT_EQ(store.numEdges(), c.edgesBefore);
+        // The edges that a failed load added are indexed like any others.
+        store.indexTrails();
+        EXPECT_EQ(static_cast<long>(store.edgeIndex.size()), c.edgesBefore);
+        if (c.edgesBefore > 0) {
+            EXPECT_EQ(store.getEdgeSourceVertexId(edge(store, 1000)), 3);
+        }
     }
 }
 
