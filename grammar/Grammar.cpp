@@ -37,28 +37,63 @@ int Grammar::findTerminal(const std::string& word) const {
 }
 
 void Grammar::analyse() {
+    // Both are least fixed points, found with a worklist so that a long chain of rules (a deeply
+    // nested store) costs time in proportion to the size of the grammar: every rule waits for its
+    // nonterminal occurrences, and a nonterminal that becomes nullable or productive lets the
+    // rules that use it wait for one fewer.
     const std::size_t n = nonterminals.size();
     nullable.assign(n, 0);
     productive.assign(n, 0);
-    // Both are least fixed points; rules are revisited until nothing changes. Grammars here are
-    // small next to the work of parsing, so the plain iteration does.
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (const Rule& r : rules) {
-            const auto lhs = static_cast<std::size_t>(r.lhs);
-            if (nullable[lhs] && productive[lhs]) continue;
-            bool allNullable = true, allProductive = true;
-            for (int k = r.begin; k < r.end; ++k) {
-                const Symbol s = rhs[static_cast<std::size_t>(k)];
-                if (isTerminal(s)) {
-                    allNullable = false;
-                    continue;
-                }
-                allNullable = allNullable && nullable[static_cast<std::size_t>(s)];
-                allProductive = allProductive && productive[static_cast<std::size_t>(s)];
+
+    // The rules that use each nonterminal, once per occurrence, grouped by nonterminal.
+    std::vector<int> firstUse(n + 1, 0);
+    for (const Symbol s : rhs)
+        if (!isTerminal(s)) ++firstUse[static_cast<std::size_t>(s) + 1];
+    for (std::size_t k = 1; k <= n; ++k) firstUse[k] += firstUse[k - 1];
+    std::vector<int> uses(static_cast<std::size_t>(firstUse[n]));
+    std::vector<int> next(firstUse.begin(), firstUse.end() - 1);
+
+    // Per rule, the occurrences not yet known productive (nullable); -1: never nullable, as it
+    // holds a terminal.
+    std::vector<int> waitProductive(rules.size(), 0), waitNullable(rules.size(), 0);
+    std::vector<int> newlyProductive, newlyNullable;
+    auto makeProductive = [&](int a) {
+        if (!productive[static_cast<std::size_t>(a)]) productive[static_cast<std::size_t>(a)] = 1, newlyProductive.push_back(a);
+    };
+    auto makeNullable = [&](int a) {
+        if (!nullable[static_cast<std::size_t>(a)]) nullable[static_cast<std::size_t>(a)] = 1, newlyNullable.push_back(a);
+    };
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const Rule& r = rules[i];
+        bool terminal = false;
+        for (int k = r.begin; k < r.end; ++k) {
+            const Symbol s = rhs[static_cast<std::size_t>(k)];
+            if (isTerminal(s)) {
+                terminal = true;
+                continue;
             }
-            if (allNullable && !nullable[lhs]) nullable[lhs] = 1, changed = true;
-            if (allProductive && !productive[lhs]) productive[lhs] = 1, changed = true;
+            uses[static_cast<std::size_t>(next[static_cast<std::size_t>(s)]++)] = static_cast<int>(i);
+            ++waitProductive[i];
+        }
+        waitNullable[i] = terminal ? -1 : waitProductive[i];
+        if (waitProductive[i] == 0) makeProductive(r.lhs);
+        if (waitNullable[i] == 0) makeNullable(r.lhs);
+    }
+    while (!newlyProductive.empty() || !newlyNullable.empty()) {
+        if (!newlyProductive.empty()) {
+            const auto a = static_cast<std::size_t>(newlyProductive.back());
+            newlyProductive.pop_back();
+            for (int u = firstUse[a]; u < firstUse[a + 1]; ++u) {
+                const auto i = static_cast<std::size_t>(uses[static_cast<std::size_t>(u)]);
+                if (--waitProductive[i] == 0) makeProductive(rules[i].lhs);
+            }
+        } else {
+            const auto a = static_cast<std::size_t>(newlyNullable.back());
+            newlyNullable.pop_back();
+            for (int u = firstUse[a]; u < firstUse[a + 1]; ++u) {
+                const auto i = static_cast<std::size_t>(uses[static_cast<std::size_t>(u)]);
+                if (waitNullable[i] > 0 && --waitNullable[i] == 0) makeNullable(rules[i].lhs);
+            }
         }
     }
 }

@@ -56,55 +56,146 @@ void forEachElement(const PatternAcquisition& pa, const Pattern* p, Visit visit)
     }
 }
 
+// The walks below go down nested patterns and classes on a stack of their own rather than the
+// call stack: a store read from a file may nest them as deep as it has ids.
+
+// A pattern or class open on a walk: how far its elements (members) have been gone through, and
+// what they have added up to so far.
+template <class Value>
+struct Frame {
+    const Pattern* pattern = nullptr;  // one of the two is set
+    const EquivalenceClass* equClass = nullptr;
+    std::size_t position = 0;  // of a pattern: the next element of its sequence
+    std::size_t slot = 0;      // of a pattern: the next slot's class
+    std::map<long, int>::const_iterator member;  // of a class: its next member
+    Value value{};
+
+    static Frame of(const Pattern* p, Value start) {
+        Frame f;
+        f.pattern = p;
+        f.value = start;
+        return f;
+    }
+    static Frame of(const EquivalenceClass* c, Value start) {
+        Frame f;
+        f.equClass = c;
+        f.member = c->content.begin();
+        f.value = start;
+        return f;
+    }
+    const void* record() const { return pattern ? static_cast<const void*>(pattern) : equClass; }
+
+    // The next element of a pattern, told apart as forEachElement does; false after the last.
+    bool nextElement(const PatternAcquisition& pa, long& element, const EquivalenceClass*& c, const Pattern*& inner) {
+        if (position == pattern->sequence.size()) return false;
+        element = pattern->sequence[position++];
+        c = nullptr;
+        inner = nullptr;
+        if (element == 0) {
+            c = slot < pattern->equClasses.size() ? pattern->equClasses[slot] : nullptr;
+            ++slot;
+        } else if (!(c = pa.getEquClass(element))) {
+            inner = pa.getPattern(static_cast<int>(element));
+        }
+        return true;
+    }
+};
+
 struct Measures {
     const PatternAcquisition& pa;
     Chain chain;
 
-    int patternCapacity(const Pattern* p) {
-        if (!chain.enter(p)) return 1;
-        int capacity = 1;
-        forEachElement(pa, p, [&](long element, const EquivalenceClass* c, const Pattern* inner) {
-            if (element == 0 || c) {
-                if (c) capacity = wrapMul(capacity, classCapacity(c));
-            } else if (inner) {
-                capacity = wrapMul(capacity, patternCapacity(inner));
+    // A pattern's capacity is the product of its slots' and nested patterns' capacities, a class's
+    // the sum of its members' (a word counts 1). A pattern met again inside itself counts 1, a
+    // class 0.
+    int capacity(const Pattern* rootPattern, const EquivalenceClass* rootClass) {
+        std::vector<Frame<int>> open;
+        // Opens a pattern or class, or gives the value of one met again inside itself.
+        auto enter = [&](const Pattern* p, const EquivalenceClass* c, int& cycle) {
+            if (!chain.enter(p ? static_cast<const void*>(p) : c)) {
+                cycle = p ? 1 : 0;
+                return false;
             }
-        });
-        chain.leave(p);
-        return capacity;
-    }
-
-    int classCapacity(const EquivalenceClass* c) {
-        if (!chain.enter(c)) return 0;
-        int capacity = 0;
-        for (const auto& member : c->content) {
-            if (const EquivalenceClass* inner = pa.getEquClass(member.first))
-                capacity = wrapAdd(capacity, classCapacity(inner));
-            else if (const Pattern* p = pa.getPattern(static_cast<int>(member.first)))
-                capacity = wrapAdd(capacity, patternCapacity(p));
-            else
-                capacity = wrapAdd(capacity, 1);
-        }
-        chain.leave(c);
-        return capacity;
-    }
-
-    double patternLetterLength(const Pattern* p) {
-        if (!chain.enter(p)) return 0;
-        double length = 0;
-        forEachElement(pa, p, [&](long element, const EquivalenceClass* c, const Pattern* inner) {
-            if (element == 0 || c) {
-                if (c) length += classLetterLength(c);
-            } else if (inner) {
-                length += patternLetterLength(inner);
+            open.push_back(p ? Frame<int>::of(p, 1) : Frame<int>::of(c, 0));
+            return true;
+        };
+        auto addToTop = [&](int value) {
+            Frame<int>& f = open.back();
+            f.value = f.pattern ? wrapMul(f.value, value) : wrapAdd(f.value, value);
+        };
+        int value = 0;
+        if (!enter(rootPattern, rootClass, value)) return value;
+        for (;;) {
+            Frame<int>& f = open.back();
+            const Pattern* nextPattern = nullptr;
+            const EquivalenceClass* nextClass = nullptr;
+            if (f.pattern) {
+                long element;
+                const EquivalenceClass* c;
+                const Pattern* inner;
+                while (!nextPattern && !nextClass && f.nextElement(pa, element, c, inner)) {
+                    if (element == 0 || c)
+                        nextClass = c;
+                    else
+                        nextPattern = inner;
+                }
             } else {
-                length += static_cast<double>(pa.graph->id2word(element).size());
+                while (!nextPattern && !nextClass && f.member != f.equClass->content.end()) {
+                    const long m = (f.member++)->first;
+                    if ((nextClass = pa.getEquClass(m))) break;
+                    if ((nextPattern = pa.getPattern(static_cast<int>(m)))) break;
+                    f.value = wrapAdd(f.value, 1);
+                }
             }
-        });
-        chain.leave(p);
-        return length;
+            if (nextPattern || nextClass) {
+                if (!enter(nextPattern, nextClass, value)) addToTop(value);
+                continue;
+            }
+            const Frame<int> done = f;
+            chain.leave(done.record());
+            open.pop_back();
+            if (open.empty()) return done.value;
+            addToTop(done.value);
+        }
     }
 
+    // The letters of a pattern's words, of its slots' and nested classes' mean letter lengths,
+    // and of its nested patterns. A pattern met again inside itself adds nothing.
+    double patternLetterLength(const Pattern* root) {
+        if (!chain.enter(root)) return 0;
+        std::vector<Frame<double>> open{Frame<double>::of(root, 0)};
+        for (;;) {
+            Frame<double>& f = open.back();
+            const Pattern* next = nullptr;
+            long element;
+            const EquivalenceClass* c;
+            const Pattern* inner;
+            while (!next && f.nextElement(pa, element, c, inner)) {
+                if (element == 0 || c) {
+                    if (c) f.value += classLetterLength(c);
+                } else if (inner) {
+                    if (chain.enter(inner))
+                        next = inner;
+                    else
+                        f.value += 0;
+                } else {
+                    f.value += static_cast<double>(pa.graph->id2word(element).size());
+                }
+            }
+            if (next) {
+                open.push_back(Frame<double>::of(next, 0));
+                continue;
+            }
+            const double length = f.value;
+            chain.leave(f.pattern);
+            open.pop_back();
+            if (open.empty()) return length;
+            open.back().value += length;
+        }
+    }
+
+    // The mean over the members of a class: a word's letters, a pattern's mean length, and for a
+    // nested class the letters of its id as a word (none beyond the lexicon).
     double classLetterLength(const EquivalenceClass* c) {
         // An empty class has no mean; it counts as 0 letters.
         if (c->content.empty() || !chain.enter(c)) return 0;
@@ -131,27 +222,41 @@ long occurrenceHash(tessel::SearchCache& cache, long firstEdge, std::size_t leng
     return static_cast<long>(static_cast<std::int32_t>(h.value()));
 }
 
+// Adds the path hashes that the rewiring traced for nested patterns to the hashes of occurrences.
+// A pattern adds its traced hashes at the occurrence's position shifted by where it stands in its
+// parent, then its own nested patterns and classes in turn; a class passes on its members with
+// its own position. Patterns without traced hashes, and patterns or classes met again inside
+// themselves, add nothing.
 struct Tracer {
     const PatternAcquisition& pa;
     Chain chain;
 
+    struct Open {
+        Frame<char> frame;
+        int position = 0;      // of a class: the position its members are traced at
+        bool entered = false;  // on the chain, to be taken off when done
+    };
+
+    // The elements of a pattern, which itself is not put on the chain.
     void elements(const Pattern* p, PatternAcquisition::OccurrenceMap& map) {
-        int i = 0;
-        forEachElement(pa, p, [&](long element, const EquivalenceClass* c, const Pattern* inner) {
-            if (element == 0 || c) {
-                if (c) classTrace(c, map, i);
-            } else if (inner) {
-                patternTrace(inner, map, i);
-            }
-            ++i;
-        });
+        walk({Frame<char>::of(p, 0), 0, false}, map);
     }
 
     void patternTrace(const Pattern* p, PatternAcquisition::OccurrenceMap& map, int position) {
+        std::vector<Open> open;
+        if (enterPattern(p, map, position, open)) walk(open.back(), map);
+    }
+
+    void classTrace(const EquivalenceClass* c, PatternAcquisition::OccurrenceMap& map, int position) {
+        if (chain.enter(c)) walk({Frame<char>::of(c, 0), position, true}, map);
+    }
+
+private:
+    bool enterPattern(const Pattern* p, PatternAcquisition::OccurrenceMap& map, int position, std::vector<Open>& open) {
         auto& tracer = pa.graph->pathTracer;
         tracer.currentPattern = tracer.pathHashes.find(p->id);
-        if (tracer.currentPattern == tracer.pathHashes.end() || !tracer.currentPattern->second) return;
-        if (!chain.enter(p)) return;
+        if (tracer.currentPattern == tracer.pathHashes.end() || !tracer.currentPattern->second) return false;
+        if (!chain.enter(p)) return false;
         const UniquePathsTracer::PathHashes& known = *tracer.currentPattern->second;
         if (map.empty()) {
             map = known;
@@ -161,19 +266,48 @@ struct Tracer {
                 if (found != known.end()) entry.second += found->second;
             }
         }
-        elements(p, map);
-        chain.leave(p);
+        open.push_back({Frame<char>::of(p, 0), 0, true});
+        return true;
     }
 
-    void classTrace(const EquivalenceClass* c, PatternAcquisition::OccurrenceMap& map, int position) {
-        if (!chain.enter(c)) return;
-        for (const auto& member : c->content) {
-            if (const Pattern* p = pa.getPattern(static_cast<int>(member.first)))
-                patternTrace(p, map, position);
-            else if (const EquivalenceClass* inner = pa.getEquClass(member.first))
-                classTrace(inner, map, position);
+    void walk(const Open& root, PatternAcquisition::OccurrenceMap& map) {
+        std::vector<Open> open{root};
+        while (!open.empty()) {
+            Open& o = open.back();
+            Frame<char>& f = o.frame;
+            bool descended = false;
+            if (f.pattern) {
+                long element;
+                const EquivalenceClass* c;
+                const Pattern* inner;
+                while (!descended && f.nextElement(pa, element, c, inner)) {
+                    const int at = static_cast<int>(f.position) - 1;
+                    if (element == 0 || c) {
+                        if (c && chain.enter(c)) {
+                            open.push_back({Frame<char>::of(c, 0), at, true});
+                            descended = true;
+                        }
+                    } else if (inner) {
+                        descended = enterPattern(inner, map, at, open);
+                    }
+                }
+            } else {
+                while (!descended && f.member != f.equClass->content.end()) {
+                    const long m = (f.member++)->first;
+                    if (const Pattern* p = pa.getPattern(static_cast<int>(m))) {
+                        descended = enterPattern(p, map, o.position, open);
+                    } else if (const EquivalenceClass* inner = pa.getEquClass(m)) {
+                        if (chain.enter(inner)) {
+                            open.push_back({Frame<char>::of(inner, 0), o.position, true});
+                            descended = true;
+                        }
+                    }
+                }
+            }
+            if (descended) continue;
+            if (o.entered) chain.leave(f.record());
+            open.pop_back();
         }
-        chain.leave(c);
     }
 };
 
@@ -222,11 +356,11 @@ void PatternAcquisition::equClassTracer(const EquivalenceClass* c, OccurrenceMap
 }
 
 int PatternAcquisition::getPatternCapacity(const Pattern* p, std::ostream&) const {
-    return Measures{*this, {}}.patternCapacity(p);
+    return Measures{*this, {}}.capacity(p, nullptr);
 }
 
 int PatternAcquisition::getEquClassCapacity(const EquivalenceClass* c, std::ostream&) const {
-    return Measures{*this, {}}.classCapacity(c);
+    return Measures{*this, {}}.capacity(nullptr, c);
 }
 
 double PatternAcquisition::getPatternMeanLength(const Pattern* p, std::ostream&) const {

@@ -273,3 +273,31 @@ TEST_F(UniquePaths, TracerSums) {
     EXPECT_TRUE(tracer().currentPattern == tracer().pathHashes.end());
     EXPECT_EQ(log.str(), "");
 }
+
+// A store read from a file may nest patterns as deep as it has ids; the walks must not run out of
+// stack. Chain 1: P(k) = (P(k-1) bb) above P(0) = (a bb). Chain 2: Q(k) = (a [Q(k-1) ccc]) above Q(0) = (a bb).
+TEST(DeepStores, ChainsOfNestedPatternsAndClasses) {
+    TestProject project(kWords, {{A, BB}});
+    tessel::Patterns& s = project->patterns;
+    const long levels = 100000;
+    const long p0 = 1000000, q0 = 2000000;
+    addPattern(s, p0, {A, BB});
+    addPattern(s, q0, {A, BB});
+    for (long k = 1; k < levels; ++k) {
+        addPattern(s, p0 + k, {p0 + k - 1, BB});
+        addPattern(s, q0 + 2 * k, {A, 0}, {{q0 + 2 * k + 1, {q0 + 2 * (k - 1), CCC}}});
+    }
+    for (long k = 0; k < levels; ++k) project->graph->pathTracer.pathHashes[p0 + k] = hashes({{1000, 1}});
+    std::ostringstream log;
+    const tessel::Pattern* p = project->getPattern(static_cast<int>(p0 + levels - 1));
+    const tessel::Pattern* q = project->getPattern(static_cast<int>(q0 + 2 * (levels - 1)));
+
+    EXPECT_EQ(project->getPatternCapacity(p, log), 1);
+    EXPECT_EQ(project->getPatternCapacity(q, log), levels);
+    EXPECT_DOUBLE_EQ(project->getPatternMeanLetterLength(p, log), 1 + 2 * levels);
+    // Every pattern of the chain adds its traced hash at the same position.
+    PatternAcquisition::OccurrenceMap map{{1000, 0}};
+    project->patternsTracer(p, map, 0, log);
+    EXPECT_EQ(map.at(1000), levels);
+    EXPECT_EQ(project->graph->pathTracer.currentPattern->first, p0);
+}
