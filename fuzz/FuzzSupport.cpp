@@ -1,7 +1,9 @@
 #include "FuzzSupport.h"
 
+#include "graph/RepDataStruct.h"
 #include "util/NullBuffer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,31 @@ std::vector<std::string_view> splitParts(std::string_view input, std::size_t max
     }
     parts.push_back(input);
     return parts;
+}
+
+RepDataStruct& graphStore() {
+    static RepDataStruct* store = new RepDataStruct("", "fuzz");
+    return *store;
+}
+
+void emptyGraphStore(RepDataStruct& store, bool indexed) {
+    if (!indexed) store.indexTrails();
+    // Edges leave only vertices up to the highest source read (the loops of loading included).
+    const std::size_t last = std::min(static_cast<std::size_t>(std::max(store.uniqueId, 0)), store.vertexTable.size() - 1);
+    for (std::size_t v = 0; v <= last; ++v) boost::clear_out_edges(store.vertexTable[v], store.graph);
+    store.edgeIndex.clear();
+    decltype(store.outEdgeCache)().swap(store.outEdgeCache);
+    store.wordToId.clear();
+    std::vector<std::string>().swap(store.idToWord);
+    store.numTrails = 0;
+    store.totalLetters = 0;
+    store.uniqueId = 0;
+    // Now and then, make sure that no edge was left behind.
+    static unsigned calls = 0;
+    if (++calls % 1024 == 0 && store.numEdges() != 0) {
+        std::fprintf(stderr, "fuzz: edges left after emptying the graph store\n");
+        std::abort();
+    }
 }
 
 void silenceConsole() {

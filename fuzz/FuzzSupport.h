@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+class RepDataStruct;
+
 namespace fuzz {
 
 // The bytes libFuzzer hands over, as text.
@@ -39,6 +41,13 @@ std::vector<std::string_view> splitParts(std::string_view input, std::size_t max
 
 // The line that separates the files of one input: "\n@@\n" (seeds and the dictionary use it).
 inline constexpr std::string_view kPartSeparator = "\n@@\n";
+
+// The graph store of 200 000 vertices takes long to make, so targets that load graphs keep one
+// for the whole run; this makes it as a fresh one would be for loading: no edges, no lexicon,
+// nothing indexed. indexed: whether the last load's trails were indexed (a failed load leaves
+// the index it prepared while reading, which indexing drops).
+RepDataStruct& graphStore();
+void emptyGraphStore(RepDataStruct& store, bool indexed);
 
 // Sends std::cout and std::cerr to nowhere: the readers' progress marks and warnings would
 // only slow the run and bury libFuzzer's own output. Sanitizer reports are not affected.

@@ -11,8 +11,6 @@
 
 namespace grammar {
 
-namespace {
-
 std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
     std::vector<long> starts;
     for (auto [e, end] = boost::edges(graph.graph); e != end; ++e) {
@@ -42,8 +40,6 @@ std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
     }
     return trails;
 }
-
-}  // namespace
 
 bool isMarker(const std::string& word) { return word == "*" || (!word.empty() && word[0] == '#'); }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class RepDataStruct;
+
 namespace grammar {
 
 struct Project {
@@ -26,5 +28,9 @@ struct Project {
 bool isMarker(const std::string& word);
 
 Project loadProject(const ProjectLocation& where);
+
+// The vertex sequence of every trail of a loaded and indexed graph, trails in order of their first
+// edge id (the ids that are multiples of 1000).
+std::vector<std::vector<long>> readTrails(const RepDataStruct& graph);
 
 }  // namespace grammar
