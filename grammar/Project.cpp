@@ -30,8 +30,11 @@ std::vector<std::vector<long>> readTrails(const RepDataStruct& graph) {
             vertices.push_back(graph.getEdgeSourceVertexId(e));
             const long target = graph.getEdgeTargetVertexId(e);
             if (target == 0) break;
-            // A trail without its end edge (a last sentence without a marker) ends in a word.
-            if (graph.trailMoveForwards(e)) {
+            // A trail without its end edge (a last sentence without a marker) ends in a word. So
+            // does one that would run on into the ids of the next trail (a trail has ids start to
+            // start + 999): in a damaged graph, walks that ran on would read the same edges again
+            // for every trail they cross, in time that grows with the square of the file.
+            if (graph.getEdgeId(e) >= start + 999 || graph.trailMoveForwards(e)) {
                 vertices.push_back(target);
                 break;
             }
