@@ -4,6 +4,7 @@
 #include "GrammarConverter.h"
 #include "GrammarInput.h"
 #include "ProjectFiles.h"
+#include "graph/RepDataStruct.h"
 #include "util/FatalError.h"
 #include "util/ReplacementFile.h"
 #include "util/ReportFailures.h"
@@ -138,7 +139,6 @@ int convert(const Options& options) {
     converter.numberWords(lexicon);
     if (indexOpen) {
         cfg::writeIndexFile(index.out, converter);
-        commitOutput(index, failed);
     }
     converter.convertCategories(lexicon, grammar);
 
@@ -149,6 +149,14 @@ int convert(const Options& options) {
             checkRead(grammarIn, *options.grammar);
         }
         converter.resolveLabels(grammar, std::cout);
+    }
+    // The project must load: every id a vertex of the graph. Nothing is written otherwise.
+    if (converter.nextId > MAX_VERTICES)
+        throw tessel::FatalError("Error: " + options.grammar.value_or(options.lexicon.value_or("the lexicon")) +
+                                 ": the conversion needs the ids 0 to " + std::to_string(converter.nextId - 1) +
+                                 ", but a project's graph has room for the ids 0 to " + std::to_string(MAX_VERTICES - 1));
+    if (indexOpen) commitOutput(index, failed);
+    if (options.grammar) {
         if (!cfg::writeGraphFile(graph.out, converter) && grammarOpen)
             std::cerr << "Warning: " << *options.grammar << " has no label SIGMA; " << GRAPH_FILE
                       << " gets no trails" << std::endl;

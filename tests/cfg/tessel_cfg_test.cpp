@@ -271,6 +271,23 @@ TEST(TesselCfg, ReportsInputsAndOutputsThatFail) {
     }
 }
 
+// Every id must be a vertex of the project's graph; a grammar that needs more is refused, and
+// nothing is written, rather than a project that no other program can load.
+TEST(TesselCfg, RefusesAGrammarThatNeedsMoreIdsThanAGraphHolds) {
+    TempDir dir;
+    std::string grammar = "SIGMA\nA1\n\n";
+    const int labels = 70000;  // a chain of unit rules, three ids each
+    for (int k = 1; k < labels; ++k) grammar += "A" + std::to_string(k) + "\nA" + std::to_string(k + 1) + "\n\n";
+    grammar += "A" + std::to_string(labels) + "\nW\n";
+    dir.write("g.txt", grammar);
+    dir.write("lex.txt", "x W\n");
+    const RunResult r = tesselCfg(dir, {"-g", "g.txt", "-l", "lex.txt", "-o", "p"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.rfind("Error: g.txt: the conversion needs the ids 0 to ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(", but a project's graph has room for the ids 0 to 199999\n"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.list(), kInputs);
+}
+
 TEST(TesselCfg, WarnsAboutLinesItSkipsAndAGrammarWithoutSigma) {
     TempDir dir;
     dir.write("lex.txt", "dog N\ncat\nbig Adj");
