@@ -8,6 +8,7 @@
 #include "Project.h"
 
 #include "util/FatalError.h"
+#include "util/JsonText.h"
 #include "util/ReportFile.h"
 
 #include <nlohmann/json.hpp>
@@ -222,7 +223,7 @@ int runEval(const EvalOptions& options, std::ostream& out, std::ostream& err) {
         json["recalled"] = recalled;
         json["precise"] = precise;
         json["retries"] = {{"target", targetRetries}, {"learned", learnedRetries}};
-        writeFile(options.json, json.dump(1) + "\n");
+        writeFile(options.json, tessel::jsonText(json, 1) + "\n");
     }
 
     out << "target   " << options.target << '\n';
@@ -299,7 +300,7 @@ int runBrackets(const BracketsOptions& options, std::ostream& out) {
         json["test"] = score.test;
         json["matched"] = score.matched;
         json["rightBranching"] = {{"precision", baseline.precision()}, {"recall", baseline.recall()}, {"f1", baseline.f1()}};
-        writeFile(options.json, json.dump(1) + "\n");
+        writeFile(options.json, tessel::jsonText(json, 1) + "\n");
     }
     out << "sentences " << gold.size() << ", gold brackets " << score.gold << ", test brackets " << score.test
         << ", matched " << score.matched << "\n\n";

@@ -1,6 +1,7 @@
 #include "Export.h"
 
 #include "util/FatalError.h"
+#include "util/JsonText.h"
 
 #include <nlohmann/json.hpp>
 
@@ -104,7 +105,7 @@ void exportJson(const Project& project, std::ostream& out) {
                            {"meanLength", c->meanLength}});
     }
     root["classes"] = std::move(classes);
-    out << root.dump(1) << '\n';
+    out << tessel::jsonText(root, 1) << '\n';
 }
 
 void exportCfg(const Grammar& g, std::ostream& out) {

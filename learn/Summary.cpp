@@ -1,5 +1,7 @@
 #include "Summary.h"
 
+#include "util/JsonText.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -62,7 +64,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     j["exit_reason"] = run.exitReason;
     if (!run.signal.empty()) j["signal"] = run.signal;
     j["seconds"] = rounded(run.seconds);
-    return j.dump(2) + "\n";
+    return tessel::jsonText(j, 2) + "\n";
 }
 
 }  // namespace learn

@@ -220,4 +220,32 @@ TEST(TesselGrammarExport, EvalDoesNotTestOnTheCorpusOfItsSeed) {
     EXPECT_EQ(json["precision"], 1.0);
 }
 
+// Words and file names are bytes; the JSON of export and eval stays valid UTF-8, each byte that is
+// not shown as U+FFFD, while the ids stay exact. (A Latin-1 word made export --json fail.)
+TEST(TesselGrammarExport, JsonOfWordsAndPathsThatAreNotUtf8) {
+    TempDir dir;
+    const std::string project = "c\xE9";  // a directory name in Latin-1, the project's index and graph.dat in it
+    shell(dir, "mkdir '" + project + "'");
+    dir.write(project + "/corpus.txt", "the gar\xE0" "den is big #\nthe dog is big #\n");
+    ASSERT_EQ(testing_support::runIn(dir.file(project), TESSEL_BIN, {"-f", "corpus.txt", "-o", "c"}).status, 0);
+    shell(dir, "cp '" + project + "/c.grp' '" + project + "/graph.dat'");
+
+    const RunResult json = grammarRun(dir, {"export", project + "/c.idx", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const auto store = nlohmann::json::parse(json.out);
+    EXPECT_EQ(store["index"], project.substr(0, 1) + "\xEF\xBF\xBD/c.idx");
+    ASSERT_EQ(store["start"].size(), 2u);
+    const auto& first = store["start"][0];
+    EXPECT_EQ(first["text"], (std::vector<std::string>{"the", "gar\xEF\xBF\xBD" "den", "is", "big"}));
+    ASSERT_EQ(first["ids"].size(), 4u);
+    EXPECT_NE(first["ids"][1], store["start"][1]["ids"][1]);
+
+    const RunResult eval = grammarRun(dir, {"eval", "--target", project + "/c.idx", "--learned", project + "/c.idx", "-n", "5", "--seed", "1",
+                                            "--json", "e.json"});
+    ASSERT_EQ(eval.status, 0) << eval.err;
+    const auto figures = nlohmann::json::parse(dir.read("e.json"));
+    EXPECT_EQ(figures["target"], project.substr(0, 1) + "\xEF\xBF\xBD/c.idx");
+    EXPECT_EQ(figures["recall"], 1.0);
+}
+
 }  // namespace

@@ -170,6 +170,17 @@ TEST(TesselLearn, TrailRangeAndNoRewire) {
     EXPECT_EQ(graph.find(" -"), std::string::npos);
 }
 
+// An output directory whose name is not UTF-8 still gets its project and a summary.json that is
+// valid JSON, the byte shown as U+FFFD (writing the summary failed and the learned project was lost).
+TEST(TesselLearn, OutputDirectoryNamedInLatin1) {
+    Fixture f(100);
+    const std::string out = f.in("out\xE9");
+    RunResult r = learn(f.cwd.path(), f.input() + std::vector<std::string>{"--output", out, "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(listDir(out), kProjectFiles);
+    EXPECT_EQ(summaryOf(out)["output"], f.in("out\xEF\xBF\xBD"));
+}
+
 TEST(TesselLearn, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesOnAPipe) {
     Fixture f;
     {
