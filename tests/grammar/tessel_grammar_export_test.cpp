@@ -229,8 +229,9 @@ TEST(TesselGrammarExport, JsonOfWordsAndPathsThatAreNotUtf8) {
     dir.write(project + "/corpus.txt", "the gar\xE0" "den is big #\nthe dog is big #\n");
     ASSERT_EQ(testing_support::runIn(dir.file(project), TESSEL_BIN, {"-f", "corpus.txt", "-o", "c"}).status, 0);
     shell(dir, "cp '" + project + "/c.grp' '" + project + "/graph.dat'");
+    const std::string index = project + "/c.idx";
 
-    const RunResult json = grammarRun(dir, {"export", project + "/c.idx", "--json"});
+    const RunResult json = grammarRun(dir, {"export", index, "--json"});
     ASSERT_EQ(json.status, 0) << json.err;
     const auto store = nlohmann::json::parse(json.out);
     EXPECT_EQ(store["index"], project.substr(0, 1) + "\xEF\xBF\xBD/c.idx");
@@ -240,8 +241,7 @@ TEST(TesselGrammarExport, JsonOfWordsAndPathsThatAreNotUtf8) {
     ASSERT_EQ(first["ids"].size(), 4u);
     EXPECT_NE(first["ids"][1], store["start"][1]["ids"][1]);
 
-    const RunResult eval = grammarRun(dir, {"eval", "--target", project + "/c.idx", "--learned", project + "/c.idx", "-n", "5", "--seed", "1",
-                                            "--json", "e.json"});
+    const RunResult eval = grammarRun(dir, {"eval", "--target", index, "--learned", index, "-n", "5", "--seed", "1", "--json", "e.json"});
     ASSERT_EQ(eval.status, 0) << eval.err;
     const auto figures = nlohmann::json::parse(dir.read("e.json"));
     EXPECT_EQ(figures["target"], project.substr(0, 1) + "\xEF\xBF\xBD/c.idx");
