@@ -5,6 +5,7 @@
 #include "Export.h"
 #include "Generator.h"
 #include "GrammarBuilder.h"
+#include "LoadedGrammar.h"
 #include "Project.h"
 
 #include "util/FatalError.h"
@@ -28,17 +29,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct LoadedGrammar {
-    Project project;
-    Grammar grammar;
-};
-
-std::unique_ptr<LoadedGrammar> load(const ProjectLocation& where, std::ostream& err) {
-    auto loaded = std::make_unique<LoadedGrammar>();
-    loaded->project = loadProject(where);
-    loaded->grammar = buildGrammar(loaded->project, err);
-    return loaded;
-}
+std::unique_ptr<LoadedGrammar> load(const ProjectLocation& where, std::ostream& err) { return loadGrammar(where, err); }
 
 std::string joined(const std::vector<std::string>& words) {
     std::string text;
@@ -146,7 +137,7 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
 int runParse(const ParseOptions& options, std::istream& in, std::ostream& out, std::ostream& err) {
     const ProjectLocation where = options.project.locate();
     auto loaded = load(where, err);
-    EarleyParser parser(loaded->grammar);
+    GrammarParser parser(*loaded);
     std::vector<Span> spans;
     std::string line;
     long accepted = 0, total = 0;
@@ -318,10 +309,16 @@ int runExport(const ExportOptions& options, std::ostream& out, std::ostream& err
     auto loaded = load(where, err);
     // Built whole first, so that a failure part way writes nothing.
     std::ostringstream text;
+    const bool several = loaded->severalLearners();
     switch (options.format) {
-        case ExportOptions::Format::Json: exportJson(loaded->project, text); break;
+        case ExportOptions::Format::Json:
+            several ? exportJson(loaded->projects, text) : exportJson(loaded->projects.front(), text);
+            break;
         case ExportOptions::Format::Cfg: exportCfg(loaded->grammar, text); break;
-        case ExportOptions::Format::Dot: exportDot(loaded->project, text, options.pattern); break;
+        case ExportOptions::Format::Dot:
+            several ? exportDot(loaded->projects, text, options.pattern)
+                    : exportDot(loaded->projects.front(), text, options.pattern);
+            break;
     }
     out << text.str();
     checkWritten(out);

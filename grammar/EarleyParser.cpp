@@ -291,15 +291,22 @@ bool EarleyParser::recognise(const std::vector<std::string>& words) {
 bool EarleyParser::accepts(const std::vector<std::string>& words) { return recognise(words); }
 
 bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span>& spans) {
+    long nodes = 0;
+    return parse(words, spans, nodes);
+}
+
+bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span>& spans, long& nodes) {
     spans.clear();
+    nodes = 0;
     if (!recognise(words)) return false;
-    collect(length_, accepted_, spans);
+    collect(length_, accepted_, spans, nodes);
     return true;
 }
 
 // Follows the first way each item was made: what an item points to was made before it, so the
 // walk cannot go round a cycle of the grammar.
-void EarleyParser::collect(int set, int place, std::vector<Span>& spans) const {
+void EarleyParser::collect(int set, int place, std::vector<Span>& spans, long& nodes) const {
+    ++nodes;
     const Item* item = &sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(place)];
     const int rule = ruleOfPos_[static_cast<std::size_t>(item->pos)];
     const Nonterminal& lhs = g_.nonterminals[static_cast<std::size_t>(g_.rules[static_cast<std::size_t>(rule)].lhs)];
@@ -309,7 +316,7 @@ void EarleyParser::collect(int set, int place, std::vector<Span>& spans) const {
         if (item->child == kScanned) {
             from = set - 1;
         } else if (item->child != kEmpty) {
-            collect(set, item->child, spans);
+            collect(set, item->child, spans, nodes);
             from = sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(item->child)].origin;
         }
         set = from;

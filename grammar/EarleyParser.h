@@ -21,6 +21,8 @@ public:
     bool accepts(const std::vector<std::string>& words);
     // The same; when accepted, spans receives one analysis: the span of every pattern node.
     bool parse(const std::vector<std::string>& words, std::vector<Span>& spans);
+    // The same; nodes receives the number of nonterminal nodes of the analysis.
+    bool parse(const std::vector<std::string>& words, std::vector<Span>& spans, long& nodes);
 
 private:
     struct Item {
@@ -68,7 +70,7 @@ private:
     bool leftCorner(int terminal, int nonterminal);
     const std::vector<int>& leftCorners(int terminal);
     int lookahead(int set) const { return set < length_ ? input_[static_cast<std::size_t>(set)] : -1; }
-    void collect(int set, int item, std::vector<Span>& spans) const;
+    void collect(int set, int item, std::vector<Span>& spans, long& nodes) const;
 
     const Grammar& g_;
     // Dotted rules are numbered: rule r with its dot before symbol k is firstPos_[r] + k, so that

@@ -42,9 +42,11 @@ std::map<long, const tessel::EquivalenceClass*> sortedClasses(const tessel::Patt
 
 }  // namespace
 
-void exportJson(const Project& project, std::ostream& out) {
+namespace {
+
+// The members of a project's export, added to root.
+void addProjectJson(const Project& project, Json& root) {
     const tessel::Patterns& store = *project.store;
-    Json root;
     root["index"] = project.where.index;
     root["graph"] = project.where.graph;
     root["patternsFile"] = project.where.patterns;
@@ -105,6 +107,27 @@ void exportJson(const Project& project, std::ostream& out) {
                            {"meanLength", c->meanLength}});
     }
     root["classes"] = std::move(classes);
+}
+
+}  // namespace
+
+void exportJson(const Project& project, std::ostream& out) {
+    Json root;
+    addProjectJson(project, root);
+    out << tessel::jsonText(root, 1) << '\n';
+}
+
+void exportJson(const std::vector<Project>& learners, std::ostream& out) {
+    Json root;
+    Json list = Json::array();
+    for (std::size_t k = 0; k < learners.size(); ++k) {
+        Json learner;
+        learner["learner"] = k + 1;
+        learner["directory"] = learners[k].where.name;
+        addProjectJson(learners[k], learner);
+        list.push_back(std::move(learner));
+    }
+    root["learners"] = std::move(list);
     out << tessel::jsonText(root, 1) << '\n';
 }
 
@@ -138,7 +161,11 @@ void exportCfg(const Grammar& g, std::ostream& out) {
         if (a != g.start) write(a);
 }
 
-void exportDot(const Project& project, std::ostream& out, long patternId) {
+namespace {
+
+// The nodes and edges of one project's pattern trees; node names begin with the prefix, so that
+// the trees of several learners can share one picture.
+void dotTrees(const Project& project, std::ostream& out, long patternId, const std::string& prefix, long& leaves) {
     const tessel::Patterns& store = *project.store;
     auto escape = [](const std::string& text) {
         std::string escaped;
@@ -174,23 +201,21 @@ void exportDot(const Project& project, std::ostream& out, long patternId) {
         for (const auto& entry : store.classes) classes.insert(entry.first);
     }
 
-    out << "digraph patterns {\n  ordering=out;\n  node [fontname=\"Helvetica\"];\n";
-    long leaves = 0;
     // A word is drawn anew under each element that holds it, so that trees stay trees.
     auto edgeTo = [&](const std::string& from, long element) {
         if (patterns.count(element) && findPattern(store, element)) {
-            out << "  " << from << " -> P" << element << ";\n";
+            out << "  " << from << " -> " << prefix << "P" << element << ";\n";
         } else if (classes.count(element) && findClass(store, element)) {
-            out << "  " << from << " -> E" << element << ";\n";
+            out << "  " << from << " -> " << prefix << "E" << element << ";\n";
         } else {
-            const std::string leaf = "w" + std::to_string(++leaves);
+            const std::string leaf = prefix + "w" + std::to_string(++leaves);
             out << "  " << leaf << " [shape=plaintext, label=\"" << escape(spell(project, element)) << "\"];\n";
             out << "  " << from << " -> " << leaf << ";\n";
         }
     };
     for (const long id : patterns) {
         const tessel::Pattern* p = findPattern(store, id);
-        const std::string node = "P" + std::to_string(id);
+        const std::string node = prefix + "P" + std::to_string(id);
         out << "  " << node << " [shape=box, label=\"P" << id << "\\nsig " << p->significance << "\"];\n";
         std::size_t slot = 0;
         for (const long e : p->sequence) {
@@ -202,9 +227,9 @@ void exportDot(const Project& project, std::ostream& out, long patternId) {
             ++slot;
             if (c) {
                 classes.insert(c->id);
-                out << "  " << node << " -> E" << c->id << " [style=dashed];\n";
+                out << "  " << node << " -> " << prefix << "E" << c->id << " [style=dashed];\n";
             } else {
-                const std::string leaf = "w" + std::to_string(++leaves);
+                const std::string leaf = prefix + "w" + std::to_string(++leaves);
                 out << "  " << leaf << " [shape=plaintext, label=\"E?\"];\n  " << node << " -> " << leaf << ";\n";
             }
         }
@@ -212,9 +237,37 @@ void exportDot(const Project& project, std::ostream& out, long patternId) {
     for (const long id : classes) {
         const tessel::EquivalenceClass* c = findClass(store, id);
         if (!c) continue;
-        const std::string node = "E" + std::to_string(id);
+        const std::string node = prefix + "E" + std::to_string(id);
         out << "  " << node << " [shape=ellipse, label=\"E" << id << "\"];\n";
         for (const auto& member : c->content) edgeTo(node, member.first);
+    }
+}
+
+const char* const kDotHead = "digraph patterns {\n  ordering=out;\n  node [fontname=\"Helvetica\"];\n";
+
+}  // namespace
+
+void exportDot(const Project& project, std::ostream& out, long patternId) {
+    long leaves = 0;
+    out << kDotHead;
+    dotTrees(project, out, patternId, "", leaves);
+    out << "}\n";
+}
+
+void exportDot(const std::vector<Project>& learners, std::ostream& out, long patternId) {
+    bool any = false;
+    for (const Project& p : learners) any = any || patternId == 0 || findPattern(*p.store, patternId);
+    if (!any)
+        throw tessel::FatalError("Error: no learner of " + (learners.empty() ? std::string() : learners.front().where.name) +
+                                 " has a pattern " + std::to_string(patternId));
+    out << kDotHead;
+    for (std::size_t k = 0; k < learners.size(); ++k) {
+        if (patternId != 0 && !findPattern(*learners[k].store, patternId)) continue;
+        const std::string prefix = "L" + std::to_string(k + 1) + "_";
+        out << "  subgraph cluster_" << prefix << " {\n  label=\"learner " << k + 1 << "\";\n";
+        long leaves = 0;
+        dotTrees(learners[k], out, patternId, prefix, leaves);
+        out << "  }\n";
     }
     out << "}\n";
 }

@@ -100,12 +100,42 @@ void Grammar::analyse() {
 
 std::string Grammar::name(int nonterminal) const {
     const Nonterminal& n = nonterminals[static_cast<std::size_t>(nonterminal)];
+    const std::string learner = n.learner > 0 ? "L" + std::to_string(n.learner) + "_" : std::string();
     switch (n.kind) {
-        case Nonterminal::Kind::Start: return "START";
-        case Nonterminal::Kind::Pattern: return "P" + std::to_string(n.id);
+        case Nonterminal::Kind::Start: return learner + "START";
+        case Nonterminal::Kind::Pattern: return learner + "P" + std::to_string(n.id);
         case Nonterminal::Kind::Class: break;
     }
-    return "E" + std::to_string(n.id);
+    return learner + "E" + std::to_string(n.id);
+}
+
+Grammar Grammar::unionOf(const std::vector<Grammar>& parts) {
+    Grammar g;
+    g.start = g.addNonterminal(Nonterminal::Kind::Start, 0);
+    std::vector<Symbol> symbols;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const Grammar& part = parts[k];
+        // The part's nonterminals keep their order, after those of the parts before it.
+        const int offset = static_cast<int>(g.nonterminals.size());
+        for (const Nonterminal& n : part.nonterminals) {
+            const int a = g.addNonterminal(n.kind, n.id);
+            g.nonterminals[static_cast<std::size_t>(a)].learner = static_cast<int>(k + 1);
+        }
+        std::vector<int> terminals(part.terminals.size());
+        for (std::size_t t = 0; t < part.terminals.size(); ++t) terminals[t] = g.terminal(part.terminals[t]);
+        for (const Rule& r : part.rules) {
+            symbols.clear();
+            for (int i = r.begin; i < r.end; ++i) {
+                const Symbol s = part.rhs[static_cast<std::size_t>(i)];
+                symbols.push_back(isTerminal(s) ? terminalSymbol(terminals[static_cast<std::size_t>(terminalOf(s))])
+                                                : s + offset);
+            }
+            g.addRule(r.lhs + offset, symbols);
+        }
+        g.addRule(g.start, {part.start + offset});
+    }
+    g.analyse();
+    return g;
 }
 
 }  // namespace grammar

@@ -20,6 +20,7 @@ struct Nonterminal {
     enum class Kind { Start, Pattern, Class };
     Kind kind = Kind::Pattern;
     long id = 0;               // the pattern's or class's element id; 0 for the start symbol
+    int learner = 0;           // in a grammar of several learners: which one (1 and up); 0 otherwise
     std::vector<int> rules;    // indices into Grammar::rules
 };
 
@@ -51,7 +52,13 @@ public:
 
     void analyse();
 
-    // "START", "P<id>" or "E<id>".
+    // The grammar that derives what any of the parts derives: a start symbol whose alternatives
+    // are the parts' start symbols, each part's nonterminals marked with its learner number
+    // (1 for the first). Analysed.
+    static Grammar unionOf(const std::vector<Grammar>& parts);
+
+    // "START", "P<id>" or "E<id>"; in a grammar of several learners, learner k's symbols are
+    // "L<k>_START", "L<k>_P<id>" and "L<k>_E<id>".
     std::string name(int nonterminal) const;
     int ruleLength(int rule) const { return rules[rule].end - rules[rule].begin; }
 

@@ -1,5 +1,6 @@
 #include "ProjectLocation.h"
 
+#include "ensemble/EnsembleDir.h"
 #include "util/FatalError.h"
 
 #include <algorithm>
@@ -60,6 +61,12 @@ ProjectLocation locateProject(const std::string& path) {
     if (ec || !fs::exists(status)) fail(path + ": no such project directory or index file");
     if (fs::is_regular_file(status)) return locateFiles(path, "", "");
     if (!fs::is_directory(status)) fail(path + " is neither a project directory nor an index file");
+    if (tessel::isEnsembleDir(path)) {
+        ProjectLocation where;
+        where.name = path;
+        for (const std::string& dir : tessel::ensembleLearners(path)) where.learners.push_back(locateProject(dir));
+        return where;
+    }
 
     std::vector<std::string> indexes;
     for (fs::directory_iterator it(path, ec), end; !ec && it != end; it.increment(ec))

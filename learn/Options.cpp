@@ -173,6 +173,27 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     app.add_flag("--quiet", o.quiet, "no progress on standard error")->group(driver);
     app.add_flag("--echo", o.echo, "the engine's console lines go to standard output instead of console.log")
         ->group(driver);
+    app.add_option("--mode", o.mode, "learning mode: literal (the engine as it stands)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({MODE_LITERAL}))
+        ->group(learning);
+
+    // Several learners.
+    const char* several = "Several learners";
+    app.add_option("--learners", o.learners,
+                   "N learners over shuffled orders (learner k: --order shuffle --seed S+k-1), combined into one "
+                   "output; default 1, or as many as an input of several learners has")
+        ->check(CLI::Range(1, 1000))
+        ->group(several);
+    app.add_option("--jobs", o.jobs, "learner processes run at once (default: the number of processors)")
+        ->check(CLI::Range(1, 1000))
+        ->group(several);
+    auto* combine = app.add_option("--combine", o.combine,
+                                   "put the outputs of separate tessel_learn runs on one input together as one "
+                                   "output of several learners (into --output)")
+                        ->expected(1, -1)
+                        ->group(several);
+    combine->excludes(project)->excludes(index)->excludes(graph)->excludes(patterns);
 
     try {
         app.parse(argc, argv);
@@ -186,6 +207,15 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
+    o.orderGiven = app.count("--order") > 0;
+    if (!o.combine.empty()) {
+        o.order = order == "shuffle" ? Order::Shuffle : Order::Corpus;
+        if (o.outputDir.empty()) {
+            err << "tessel_learn: error: --output: the output directory name is empty" << std::endl;
+            return 1;
+        }
+        return std::nullopt;
+    }
     if (o.projectDir.empty() && (o.indexFile.empty() || o.graphFile.empty())) {
         err << "tessel_learn: error: name the input: --project DIR, or --index FILE and --graph FILE\n"
             << "Run 'tessel_learn --help' for the switches." << std::endl;
@@ -198,6 +228,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     o.order = order == "shuffle" ? Order::Shuffle : Order::Corpus;
     o.rewire = !noRewire;
     if (!trails.empty()) o.trails = parseTrailRange(trails);
+    if (o.learners > 1 && o.orderGiven && o.order == Order::Corpus) {
+        err << "tessel_learn: error: --order corpus: several learners each learn in a shuffled order of their own\n"
+            << "Run 'tessel_learn --help' for the switches." << std::endl;
+        return 1;
+    }
     return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace learn {
 
@@ -36,6 +37,10 @@ struct TrailRange {
 
 enum class Order { Corpus, Shuffle };
 
+// The learning modes. Only the engine as it stands for now; the name lets scripts ask for it
+// whatever the default becomes.
+inline constexpr const char* MODE_LITERAL = "literal";
+
 struct Options {
     // Input: a directory, or the files one by one.
     std::string projectDir;
@@ -53,6 +58,15 @@ struct Options {
     std::optional<TrailRange> trails;
     bool quiet = false;
     bool echo = false;
+
+    std::string mode = MODE_LITERAL;
+    // Several learners: 0 when --learners was not given (one learner, or as many as the input
+    // project has when it is an output of several).
+    int learners = 0;
+    int jobs = 0;  // learner processes at once; 0: as many as there are processors
+    bool orderGiven = false;
+    // --combine: the outputs of separate runs to put together as one output of several learners.
+    std::vector<std::string> combine;
 };
 
 // "FIRST:LAST" with 1 <= FIRST <= LAST; nothing for any other text.

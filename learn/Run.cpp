@@ -114,6 +114,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     record.indexFile = in.index;
     record.graphFile = in.graph;
     record.patternsFile = in.patterns;
+    record.origin = originOf(in);
 
     std::ofstream console;
     std::unique_ptr<tessel::ConsoleRedirect> redirect;

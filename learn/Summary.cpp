@@ -23,7 +23,9 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     j["input"] = {{"index", run.indexFile},
                   {"graph", run.graphFile},
                   {"patterns", run.patternsFile.empty() ? json(nullptr) : json(run.patternsFile)}};
+    j["origin"] = run.origin.toJson();
     j["output"] = run.output;
+    j["mode"] = o.mode;
     j["parameters"] = {{"window-length", p.windowLength},
                        {"coverage", p.coverage},
                        {"eta", p.eta},

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Options.h"
+#include "Origin.h"
 
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@ struct RunRecord {
     std::string exitReason;  // "epochs", "converged", "interrupted", "no trails"
     std::string signal;      // the signal's name when interrupted
     double seconds = 0;
+    Origin origin;
 };
 
 // The JSON text (with a final line end). The key "program" is "tessel_learn": it marks the

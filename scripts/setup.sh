@@ -5,7 +5,8 @@
 set -euo pipefail
 
 # clang and its runtimes (libFuzzer, the sanitizers) build the fuzz targets (scripts/fuzz.sh).
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev)
+# python3-matplotlib draws the quality plot (bench/quality.sh); parallel spreads learners over hosts (README).
+packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev python3-matplotlib parallel)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,46 @@
+#include "LoadedGrammar.h"
+
+#include "GrammarBuilder.h"
+
+namespace grammar {
+
+std::unique_ptr<LoadedGrammar> loadGrammar(const ProjectLocation& where, std::ostream& warnings) {
+    auto loaded = std::make_unique<LoadedGrammar>();
+    if (where.learners.empty()) {
+        loaded->projects.push_back(loadProject(where));
+        loaded->grammar = buildGrammar(loaded->projects.back(), warnings);
+        return loaded;
+    }
+    for (const ProjectLocation& learner : where.learners) {
+        loaded->projects.push_back(loadProject(learner));
+        loaded->parts.push_back(buildGrammar(loaded->projects.back(), warnings));
+    }
+    loaded->grammar = Grammar::unionOf(loaded->parts);
+    return loaded;
+}
+
+GrammarParser::GrammarParser(const LoadedGrammar& loaded) : whole_(loaded.grammar) {
+    learners_.reserve(loaded.parts.size());
+    for (const Grammar& part : loaded.parts) learners_.emplace_back(part);
+}
+
+bool GrammarParser::accepts(const std::vector<std::string>& words) { return whole_.accepts(words); }
+
+bool GrammarParser::parse(const std::vector<std::string>& words, std::vector<Span>& spans) {
+    lastLearner_ = 0;
+    if (learners_.empty()) return whole_.parse(words, spans);
+    spans.clear();
+    long best = -1;
+    for (std::size_t k = 0; k < learners_.size(); ++k) {
+        long nodes = 0;
+        if (!learners_[k].parse(words, scratch_, nodes)) continue;
+        if (best < 0 || nodes < best) {
+            best = nodes;
+            spans = scratch_;
+            lastLearner_ = static_cast<int>(k + 1);
+        }
+    }
+    return best >= 0;
+}
+
+}  // namespace grammar

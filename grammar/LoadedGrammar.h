@@ -1,0 +1,48 @@
+// A project read as a grammar, ready to parse and sample: one project, or the learners of an
+// output of several, which read as one grammar that derives what any learner derives.
+#pragma once
+
+#include "EarleyParser.h"
+#include "Grammar.h"
+#include "Project.h"
+#include "ProjectLocation.h"
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace grammar {
+
+struct LoadedGrammar {
+    std::vector<Project> projects;  // the project, or each learner's
+    std::vector<Grammar> parts;     // each learner's grammar; empty for one project
+    Grammar grammar;                // the project's grammar, or the union of the learners'
+
+    bool severalLearners() const { return !parts.empty(); }
+};
+
+// Loads a located project (warnings about ids that name nothing go to warnings). Throws
+// FatalError.
+std::unique_ptr<LoadedGrammar> loadGrammar(const ProjectLocation& where, std::ostream& warnings);
+
+// Parses with a loaded grammar. A sentence is accepted when the grammar (for several learners:
+// any learner) derives it. The analysis of a sentence comes from the learner whose analysis has
+// the fewest nodes (the first such learner on a tie).
+class GrammarParser {
+public:
+    explicit GrammarParser(const LoadedGrammar& loaded);
+
+    bool accepts(const std::vector<std::string>& words);
+    bool parse(const std::vector<std::string>& words, std::vector<Span>& spans);
+    // Which learner gave the last analysis (1 and up; 0 for one project or no analysis).
+    int lastLearner() const { return lastLearner_; }
+
+private:
+    EarleyParser whole_;
+    std::vector<EarleyParser> learners_;
+    std::vector<Span> scratch_;
+    int lastLearner_ = 0;
+};
+
+}  // namespace grammar
