@@ -11,7 +11,8 @@
 #
 #   bash scripts/demo.sh [GRAMMAR [SENTENCES [DEMO_DIR]]]
 #
-# GRAMMAR is small, toy or nested (default toy: 13 words, prepositional phrases that recurse),
+# GRAMMAR names a grammar of examples/, NAME_grammar.txt with NAME_lexicon.txt (small, toy, nested,
+# agree, phrases, quest, ...; default toy: 13 words, prepositional phrases that recurse),
 # SENTENCES the size of the corpus (default 10000), DEMO_DIR the output (default build/demo).
 # PATTERN=ID draws that pattern instead of the one chosen (the largest learned pattern whose
 # picture has at most 30 edges).
@@ -21,9 +22,13 @@ name=${1:-toy}
 sentences=${2:-10000}
 outdir=${3:-$root/build/demo}
 case $name in
-  small | toy | nested) ;;
-  *) echo "demo: GRAMMAR is small, toy or nested; found '$name'" >&2; exit 2 ;;
-esac
+  "" | */* | .*) false ;;
+  *) [ -f "$root/examples/${name}_grammar.txt" ] && [ -f "$root/examples/${name}_lexicon.txt" ] ;;
+esac || {
+  known=$(cd "$root/examples" && for f in *_grammar.txt; do if [ -f "${f%_grammar.txt}_lexicon.txt" ]; then printf ' %s' "${f%_grammar.txt}"; fi; done)
+  echo "demo: GRAMMAR names examples/GRAMMAR_grammar.txt and examples/GRAMMAR_lexicon.txt (one of:$known); found '$name'" >&2
+  exit 2
+}
 bash "$root/scripts/build.sh"
 bin=$root/build
 mkdir -p "$outdir"
