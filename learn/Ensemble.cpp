@@ -5,6 +5,7 @@
 #include "OutputDir.h"
 #include "Progress.h"
 #include "Run.h"
+#include "Signals.h"
 
 #include "ensemble/EnsembleDir.h"
 #include "util/FatalError.h"
@@ -176,7 +177,7 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
     for (Learner& l : learners) l.options.outputDir = staging.path() + "/" + learnerName(l.k);
 
     std::ostream& out = std::cout;
-    out << "Learners: " << n << " over shuffled orders (learner k: --order shuffle --seed " << o.seed << "+k-1), "
+    out << "Learners: " << n << " over shuffled orders (seeds " << learnerSeed(o.seed, 1) << " to " << learnerSeed(o.seed, n) << "), "
         << jobs << (jobs == 1 ? " process" : " processes") << " at once"
         << (inputLearners.empty() ? std::string() : ", continuing the learners of " + o.projectDir) << "\n"
         << "Output: " << staging.output() << " (" << learnerName(1) << " ... " << learnerName(n)
@@ -201,9 +202,10 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
             if (pid == 0) {
                 // The learner: a process group of its own, so that a terminal's Ctrl-C reaches the
                 // parent only, which passes it on once; its console output goes to its log.
+                // A signal passed on before the learner began keeps it from learning, and it writes
+                // its project as it stands.
                 ::setpgid(0, 0);
-                ::signal(SIGINT, SIG_DFL);
-                ::signal(SIGTERM, SIG_DFL);
+                installSignalHandlers(nullptr);
                 const std::string log = staging.path() + "/" + logName(l.k);
                 const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
                 if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(1);
@@ -363,7 +365,7 @@ int runCombine(const Options& o) {
             first = origin;
         } else if (!(*origin == *first)) {
             throw RunError("--combine " + dir + ": learned from another input than " + sources.front() + " (" +
-                           origin->differences(*first) + " differ)");
+                           origin->differences(*first) + ")");
         }
     }
 

@@ -26,7 +26,7 @@ std::string Origin::differences(const Origin& other) const {
     add(index != other.index, "the index file");
     add(graph != other.graph, "the graph file");
     add(patterns != other.patterns, "the patterns file");
-    return text;
+    return text + (text.find(" and ") == std::string::npos ? " differs" : " differ");
 }
 
 std::optional<Origin> recordedOrigin(const nlohmann::ordered_json& summary) {

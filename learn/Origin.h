@@ -20,7 +20,7 @@ struct Origin {
         return index == other.index && graph == other.graph && patterns == other.patterns;
     }
     nlohmann::ordered_json toJson() const;
-    // What differs from another origin, in words ("the index file and the graph file").
+    // What differs from another origin, in words ("the graph file differs").
     std::string differences(const Origin& other) const;
 };
 
