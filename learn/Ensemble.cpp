@@ -90,22 +90,38 @@ std::string lastLine(const std::string& file) {
     return last;
 }
 
-// One learner's entry in the summary of several, from its own summary.json.
+// One learner's entry in the summary of several, from its own summary.json. A summary edited by
+// hand into other shapes gives what can be read of it.
 Json learnerEntry(const std::string& name, const std::string& dir) {
     const Json summary = tessel::readSummary(dir);
     Json entry;
     entry["directory"] = name;
-    entry["mode"] = summary.value("mode", std::string(MODE_LITERAL));
+    auto copy = [&](const char* key, const Json& from, const char* as) {
+        if (from.is_object() && from.contains(key)) entry[as] = from[key];
+    };
+    copy("mode", summary, "mode");
     if (summary.contains("driver")) {
-        entry["order"] = summary["driver"].value("order", std::string());
-        entry["seed"] = summary["driver"].value("seed", std::uint64_t(0));
+        copy("order", summary["driver"], "order");
+        copy("seed", summary["driver"], "seed");
     }
-    if (summary.contains("final")) entry["final"] = summary["final"];
-    entry["epochs"] = summary.contains("epochs") ? summary["epochs"].size() : 0;
-    entry["exit_reason"] = summary.value("exit_reason", std::string());
-    if (summary.contains("signal")) entry["signal"] = summary["signal"];
-    entry["seconds"] = summary.value("seconds", 0.0);
+    copy("final", summary, "final");
+    entry["epochs"] = summary.contains("epochs") && summary["epochs"].is_array() ? summary["epochs"].size() : 0;
+    copy("exit_reason", summary, "exit_reason");
+    copy("signal", summary, "signal");
+    copy("seconds", summary, "seconds");
     return entry;
+}
+
+// A number of a summary entry, 0 when it has none.
+template <class T>
+T numberAt(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_number()) return T(0);
+    return object[key].get<T>();
+}
+
+std::string textAt(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string()) return std::string();
+    return object[key].get<std::string>();
 }
 
 void writeSummary(const std::string& staging, const Json& summary) {
@@ -136,12 +152,11 @@ void printTable(std::ostream& out, const Json& learners) {
     out << "learner     seed                  patterns  classes  epochs  stopped       seconds\n";
     for (const Json& l : learners) {
         char line[256];
-        const Json final = l.value("final", Json::object());
-        std::snprintf(line, sizeof line, "%-11s %-21s %8ld  %7ld  %6ld  %-12s %8.1f\n",
-                      l.value("directory", std::string()).c_str(),
-                      l.contains("seed") ? std::to_string(l["seed"].get<std::uint64_t>()).c_str() : "-",
-                      final.value("patterns", 0L), final.value("classes", 0L), l.value("epochs", 0L),
-                      l.value("exit_reason", std::string()).c_str(), l.value("seconds", 0.0));
+        const Json final = l.contains("final") ? l["final"] : Json::object();
+        std::snprintf(line, sizeof line, "%-11s %-21s %8ld  %7ld  %6ld  %-12s %8.1f\n", textAt(l, "directory").c_str(),
+                      l.contains("seed") && l["seed"].is_number() ? std::to_string(numberAt<std::uint64_t>(l, "seed")).c_str() : "-",
+                      numberAt<long>(final, "patterns"), numberAt<long>(final, "classes"), numberAt<long>(l, "epochs"),
+                      textAt(l, "exit_reason").c_str(), numberAt<double>(l, "seconds"));
         out << line;
     }
 }
@@ -257,9 +272,9 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         ++done;
         if (l.status == 0 || l.status == 130) {
             const Json entry = learnerEntry(learnerName(l.k), l.options.outputDir);
-            const Json final = entry.value("final", Json::object());
+            const Json final = entry.contains("final") ? entry["final"] : Json::object();
             report(learnerName(l.k) + " of " + std::to_string(n) + (l.status == 0 ? " done: " : " interrupted: ") +
-                   std::to_string(final.value("patterns", 0L)) + " patterns, " + std::to_string(final.value("classes", 0L)) +
+                   std::to_string(numberAt<long>(final, "patterns")) + " patterns, " + std::to_string(numberAt<long>(final, "classes")) +
                    " classes (" + Progress::clockText(l.seconds) + "); " + std::to_string(done) + " of " +
                    std::to_string(n) + " learners ended");
         } else if (failed == 0) {
