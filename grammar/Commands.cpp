@@ -6,6 +6,7 @@
 #include "Generator.h"
 #include "GrammarBuilder.h"
 #include "LoadedGrammar.h"
+#include "Evaluation.h"
 #include "Project.h"
 
 #include "util/FatalError.h"
@@ -72,19 +73,6 @@ private:
     bool shown_;
     bool drawn_ = false;
 };
-
-// The seed of the k-th generator of a run (k = 0 for the first): splitmix64 of the seed and k,
-// so that the streams of one run do not overlap in any way that matters.
-std::uint64_t streamSeed(std::uint64_t seed, std::uint64_t k) {
-    std::uint64_t z = seed + 0x9e3779b97f4a7c15ULL * (k + 1);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-
-// eval draws from streams of its own: a corpus made by generate with some seed is not what eval
-// tests with the same seed, so that a learner is not scored on its own training sentences.
-constexpr std::uint64_t kEvalStreams = 1;
 
 std::string fixed(double value) {
     std::ostringstream text;
@@ -159,48 +147,29 @@ int runEval(const EvalOptions& options, std::ostream& out, std::ostream& err) {
     if (options.learned.empty()) throw tessel::FatalError("Error: name at least one --learned PROJECT");
     auto target = load(locateProject(options.target), err);
     std::vector<std::unique_ptr<LoadedGrammar>> learned;
-    for (const std::string& path : options.learned) learned.push_back(load(locateProject(path), err));
-
-    // Recall: the target's sentences that some learned grammar accepts.
-    long recalled = 0, targetRetries = 0;
-    {
-        Generator generator(target->grammar, streamSeed(options.seed, kEvalStreams), options.maxDepth, options.target);
-        std::vector<EarleyParser> parsers;
-        for (const auto& l : learned) parsers.emplace_back(l->grammar);
-        Progress progress("recall: sentences", options.count);
-        for (long i = 0; i < options.count; ++i) {
-            const std::vector<std::string> words = generator.sentence();
-            for (EarleyParser& parser : parsers)
-                if (parser.accepts(words)) {
-                    ++recalled;
-                    break;
-                }
-            progress.step(i + 1);
-        }
-        targetRetries = generator.retries();
+    std::vector<const LoadedGrammar*> learnedGrammars;
+    for (const std::string& path : options.learned) {
+        learned.push_back(load(locateProject(path), err));
+        learnedGrammars.push_back(learned.back().get());
     }
-    // Precision: the learned grammars' sentences that the target accepts; N is shared out evenly.
-    long precise = 0, learnedRetries = 0;
-    {
-        EarleyParser parser(target->grammar);
-        Progress progress("precision: sentences", options.count);
-        long done = 0;
-        const long k = static_cast<long>(learned.size());
-        for (long j = 0; j < k; ++j) {
-            Generator generator(learned[static_cast<std::size_t>(j)]->grammar, streamSeed(options.seed, kEvalStreams + 1 + static_cast<std::uint64_t>(j)),
-                                options.maxDepth, options.learned[static_cast<std::size_t>(j)]);
-            const long share = options.count / k + (j < options.count % k ? 1 : 0);
-            for (long i = 0; i < share; ++i) {
-                if (parser.accepts(generator.sentence())) ++precise;
-                progress.step(++done);
-            }
-            learnedRetries += generator.retries();
-        }
-    }
-
-    const double recall = static_cast<double>(recalled) / static_cast<double>(options.count);
-    const double precision = static_cast<double>(precise) / static_cast<double>(options.count);
-    const double f1 = recall + precision > 0 ? 2 * recall * precision / (recall + precision) : 0;
+    std::unique_ptr<Progress> progress;
+    const EvalResult result =
+        evaluate(*target, options.target, learnedGrammars, options.learned, options.count, options.seed, options.maxDepth,
+                 [&](long done, long total) {
+                     if (done <= options.count) {
+                         if (!progress) progress = std::make_unique<Progress>("recall: sentences", options.count);
+                         progress->step(done);
+                         if (done == options.count) progress.reset();
+                     } else {
+                         if (!progress) progress = std::make_unique<Progress>("precision: sentences", options.count);
+                         progress->step(done - options.count);
+                     }
+                     (void)total;
+                 });
+    progress.reset();
+    const long recalled = result.recalled, precise = result.precise;
+    const long targetRetries = result.targetRetries, learnedRetries = result.learnedRetries;
+    const double recall = result.recall(), precision = result.precision(), f1 = result.f1();
 
     if (!options.json.empty()) {
         Json json;
@@ -234,31 +203,11 @@ int runEval(const EvalOptions& options, std::ostream& out, std::ostream& err) {
 
 namespace {
 
-struct BracketedLine {
-    std::vector<std::string> words;
-    std::vector<Span> spans;
-};
-
-std::vector<BracketedLine> readBracketFile(const std::string& path) {
+std::vector<std::string> readLines(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw tessel::FatalError("Error: " + path + " does not open");
-    std::vector<BracketedLine> lines;
-    std::string line;
-    long number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        // The bracketing is the last tab-separated field: generate writes "sentence<TAB>[...]",
-        // parse "1<TAB>[...]" (or the bare sentence when it did not accept it).
-        const std::size_t tab = line.rfind('\t');
-        const std::string text = tab == std::string::npos ? line : line.substr(tab + 1);
-        BracketedLine b;
-        try {
-            readBrackets(text, b.words, b.spans);
-        } catch (const std::invalid_argument& e) {
-            throw tessel::FatalError("Error: " + path + ":" + std::to_string(number) + ": " + e.what());
-        }
-        lines.push_back(std::move(b));
-    }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     if (in.bad()) throw tessel::FatalError("Error: read error in " + path);
     return lines;
 }
@@ -266,34 +215,23 @@ std::vector<BracketedLine> readBracketFile(const std::string& path) {
 }  // namespace
 
 int runBrackets(const BracketsOptions& options, std::ostream& out) {
-    const std::vector<BracketedLine> gold = readBracketFile(options.gold);
-    const std::vector<BracketedLine> test = readBracketFile(options.test);
-    if (gold.size() != test.size())
-        throw tessel::FatalError("Error: " + options.gold + " has " + std::to_string(gold.size()) + " sentences but " +
-                                 options.test + " has " + std::to_string(test.size()));
-    BracketScore score, baseline;
-    for (std::size_t i = 0; i < gold.size(); ++i) {
-        if (gold[i].words != test[i].words)
-            throw tessel::FatalError("Error: " + options.test + ":" + std::to_string(i + 1) + ": the sentence is not the one of " +
-                                     options.gold + ":" + std::to_string(i + 1));
-        const int n = static_cast<int>(gold[i].words.size());
-        const std::vector<Span> g = scoredSpans(gold[i].spans, n);
-        addSentence(score, g, scoredSpans(test[i].spans, n));
-        addSentence(baseline, g, rightBranching(n));
-    }
+    const BracketResult result =
+        scoreBrackets(readLines(options.gold), readLines(options.test), options.gold, options.test);
+    const BracketScore& score = result.score;
+    const BracketScore& baseline = result.baseline;
     if (!options.json.empty()) {
         Json json;
         json["precision"] = score.precision();
         json["recall"] = score.recall();
         json["f1"] = score.f1();
-        json["sentences"] = gold.size();
+        json["sentences"] = result.sentences;
         json["gold"] = score.gold;
         json["test"] = score.test;
         json["matched"] = score.matched;
         json["rightBranching"] = {{"precision", baseline.precision()}, {"recall", baseline.recall()}, {"f1", baseline.f1()}};
         writeFile(options.json, tessel::jsonText(json, 1) + "\n");
     }
-    out << "sentences " << gold.size() << ", gold brackets " << score.gold << ", test brackets " << score.test
+    out << "sentences " << result.sentences << ", gold brackets " << score.gold << ", test brackets " << score.test
         << ", matched " << score.matched << "\n\n";
     out << "bracketing       precision  recall  f1\n";
     out << "test             " << fixed(score.precision()) << "     " << fixed(score.recall()) << "  " << fixed(score.f1())
