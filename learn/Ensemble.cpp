@@ -163,6 +163,8 @@ void printTable(std::ostream& out, const Json& learners) {
 
 int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners) {
     const int n = inputLearners.empty() ? o.learners : static_cast<int>(inputLearners.size());
+    signalsSeen = 0;
+    lastSignal = 0;
     long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
     if (processors < 1) processors = 1;
     const int jobs = std::max(1, std::min(n, o.jobs > 0 ? o.jobs : static_cast<int>(processors)));
@@ -179,6 +181,7 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         l.options.seed = learnerSeed(o.seed, k);
         l.options.quiet = false;  // its progress lines go to its log
         l.options.echo = false;
+        l.options.onProgress = nullptr;
         if (!inputLearners.empty()) {
             l.options.projectDir = inputLearners[static_cast<std::size_t>(k - 1)];
             l.options.indexFile = l.options.graphFile = l.options.patternsFile = "";
@@ -222,9 +225,13 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
                 ::setpgid(0, 0);
                 installSignalHandlers(nullptr);
                 const std::string log = staging.path() + "/" + logName(l.k);
-                const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+                const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
                 if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(1);
                 ::close(fd);
+                // The streams too, whatever a caller in this process pointed them at.
+                std::ofstream logStream(log, std::ios::app);
+                std::cout.rdbuf(logStream.rdbuf());
+                std::cerr.rdbuf(logStream.rdbuf());
                 int status = 1;
                 try {
                     status = run(l.options);
@@ -270,6 +277,7 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         l.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         --running;
         ++done;
+        if (o.onProgress) o.onProgress(0, done, n);
         if (l.status == 0 || l.status == 130) {
             const Json entry = learnerEntry(learnerName(l.k), l.options.outputDir);
             const Json final = entry.contains("final") ? entry["final"] : Json::object();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -67,6 +68,11 @@ struct Options {
     bool orderGiven = false;
     // --combine: the outputs of separate runs to put together as one output of several learners.
     std::vector<std::string> combine;
+
+    // For callers that show progress their own way (the Python package): called after every
+    // search path with the epoch, the paths done in it and its paths; with several learners,
+    // as each learner ends, with epoch 0, the learners ended and the learners run.
+    std::function<void(long epoch, long done, long total)> onProgress;
 };
 
 // "FIRST:LAST" with 1 <= FIRST <= LAST; nothing for any other text.

@@ -228,6 +228,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             }
             ++done;
             progress.update(done, countsOf(*project));
+            if (o.onProgress) o.onProgress(epoch, done, static_cast<long>(order.size()));
         }
         const Counts after = countsOf(*project);
         e.trails = done;

@@ -73,6 +73,11 @@ void installSignalHandlers(const char* dir) {
 
 int stopSignal() { return firstSignal; }
 
+void resetSignals() {
+    firstSignal = 0;
+    haveStaging = 0;
+}
+
 void removeDirectorySignalSafe(const char* dir) {
     const int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {

@@ -12,6 +12,8 @@ void installSignalHandlers(const char* stagingDir);
 void setStagingDir(const char* stagingDir);
 // The number of the first signal received, 0 while none came.
 int stopSignal();
+// Forgets the signals received, for a caller that learns again in the same process.
+void resetSignals();
 // "SIGINT", "SIGTERM" or "signal N".
 const char* signalName(int signal);
 
