@@ -6,7 +6,9 @@ set -euo pipefail
 
 # clang and its runtimes (libFuzzer, the sanitizers) build the fuzz targets (scripts/fuzz.sh).
 # python3-matplotlib draws the quality plot (bench/quality.sh); parallel spreads learners over hosts (README).
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev python3-matplotlib parallel)
+# rsync carries projects to the hosts and learners back (scripts/learn_on_hosts.sh); openssh-server lets its test
+# reach this machine through a private sshd.
+packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev python3-matplotlib parallel rsync openssh-server)
 
 missing=()
 for p in "${packages[@]}"; do
