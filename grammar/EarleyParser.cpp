@@ -303,6 +303,39 @@ bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span
     return true;
 }
 
+bool EarleyParser::parseTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree) {
+    tree.clear();
+    if (!recognise(words)) return false;
+    buildTree(length_, accepted_, tree);
+    return true;
+}
+
+// The walk of collect, keeping every node and word in order.
+int EarleyParser::buildTree(int set, int place, std::vector<TreeNode>& tree) const {
+    const Item* item = &sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(place)];
+    const int rule = ruleOfPos_[static_cast<std::size_t>(item->pos)];
+    const int index = static_cast<int>(tree.size());
+    tree.emplace_back();
+    tree.back().nonterminal = g_.rules[static_cast<std::size_t>(rule)].lhs;
+    tree.back().begin = item->origin;
+    tree.back().end = set;
+    std::vector<int> children;  // last symbol first
+    while (item->pred >= 0) {
+        int from = set;
+        if (item->child == kScanned) {
+            children.push_back(-set);  // the word at set - 1
+            from = set - 1;
+        } else if (item->child != kEmpty) {
+            children.push_back(buildTree(set, item->child, tree));
+            from = sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(item->child)].origin;
+        }
+        set = from;
+        item = &sets_[static_cast<std::size_t>(set)][static_cast<std::size_t>(item->pred)];
+    }
+    tree[static_cast<std::size_t>(index)].children.assign(children.rbegin(), children.rend());
+    return index;
+}
+
 // Follows the first way each item was made: what an item points to was made before it, so the
 // walk cannot go round a cycle of the grammar.
 void EarleyParser::collect(int set, int place, std::vector<Span>& spans, long& nodes) const {

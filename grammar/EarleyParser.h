@@ -24,6 +24,16 @@ public:
     // The same; nodes receives the number of nonterminal nodes of the analysis.
     bool parse(const std::vector<std::string>& words, std::vector<Span>& spans, long& nodes);
 
+    // One node of an analysis: a nonterminal over words [begin, end); its children in order are
+    // nodes (their index, 0 and up) or words (-(position + 1)).
+    struct TreeNode {
+        int nonterminal = 0;
+        int begin = 0, end = 0;
+        std::vector<int> children;
+    };
+    // The same analysis as parse gives, as a tree: tree[0] is the start symbol's node.
+    bool parseTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree);
+
 private:
     struct Item {
         int pos;     // place in the grammar's rhs: rule and dot in one
@@ -71,6 +81,7 @@ private:
     const std::vector<int>& leftCorners(int terminal);
     int lookahead(int set) const { return set < length_ ? input_[static_cast<std::size_t>(set)] : -1; }
     void collect(int set, int item, std::vector<Span>& spans, long& nodes) const;
+    int buildTree(int set, int item, std::vector<TreeNode>& tree) const;
 
     const Grammar& g_;
     // Dotted rules are numbered: rule r with its dot before symbol k is firstPos_[r] + k, so that

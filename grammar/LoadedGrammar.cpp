@@ -44,3 +44,24 @@ bool GrammarParser::parse(const std::vector<std::string>& words, std::vector<Spa
 }
 
 }  // namespace grammar
+
+namespace grammar {
+
+bool GrammarParser::parseTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree,
+                              int& learner) {
+    learner = 0;
+    if (learners_.empty()) return whole_.parseTree(words, tree);
+    tree.clear();
+    bool found = false;
+    for (std::size_t k = 0; k < learners_.size(); ++k) {
+        if (!learners_[k].parseTree(words, scratchTree_)) continue;
+        if (!found || scratchTree_.size() < tree.size()) {
+            tree.swap(scratchTree_);
+            learner = static_cast<int>(k + 1);
+            found = true;
+        }
+    }
+    return found;
+}
+
+}  // namespace grammar

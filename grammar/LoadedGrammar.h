@@ -35,6 +35,9 @@ public:
 
     bool accepts(const std::vector<std::string>& words);
     bool parse(const std::vector<std::string>& words, std::vector<Span>& spans);
+    // The analysis of parse as a tree; learner receives which learner's grammar the nonterminals
+    // are of (1 and up), or 0 for one project.
+    bool parseTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree, int& learner);
     // Which learner gave the last analysis (1 and up; 0 for one project or no analysis).
     int lastLearner() const { return lastLearner_; }
 
@@ -42,6 +45,7 @@ private:
     EarleyParser whole_;
     std::vector<EarleyParser> learners_;
     std::vector<Span> scratch_;
+    std::vector<EarleyParser::TreeNode> scratchTree_;
     int lastLearner_ = 0;
 };
 
