@@ -83,14 +83,18 @@ std::string fixed(double value) {
 }  // namespace
 
 ProjectLocation ProjectArgument::locate() const {
+    if (!path.empty() && !projectOption.empty())
+        throw tessel::FatalError("Error: name the project either as PROJECT or with --project, not both");
+    const std::string& dir = path.empty() ? projectOption : path;
     if (!index.empty()) {
-        if (!path.empty()) throw tessel::FatalError("Error: name the project either as PROJECT or with --index, not both");
+        if (!dir.empty())
+            throw tessel::FatalError("Error: name the project either as PROJECT (or --project) or with --index, not both");
         return locateFiles(index, graph, patterns);
     }
     if (!graph.empty() || !patterns.empty())
         throw tessel::FatalError("Error: --graph and --patterns go with --index");
-    if (path.empty()) throw tessel::FatalError("Error: no project given; name a PROJECT directory or --index FILE");
-    return locateProject(path);
+    if (dir.empty()) throw tessel::FatalError("Error: no project given; name a PROJECT directory, --project DIR or --index FILE");
+    return locateProject(dir);
 }
 
 std::vector<std::string> sentenceWords(const std::string& line) {

@@ -14,6 +14,7 @@ namespace grammar {
 // A project as the command line names it: a directory (or index file), or --index and friends.
 struct ProjectArgument {
     std::string path;
+    std::string projectOption;  // --project DIR, the same as PROJECT
     std::string index, graph, patterns;
     ProjectLocation locate() const;
 };

@@ -15,6 +15,7 @@ namespace {
 void projectSwitches(CLI::App* command, grammar::ProjectArgument& project) {
     command->add_option("PROJECT", project.path,
                         "project directory (one *.idx, graph.dat, patterns.dat), or its index file");
+    command->add_option("--project", project.projectOption, "the project directory, as tessel_learn names it");
     command->add_option("--index", project.index, "the index file, for other layouts");
     command->add_option("--graph", project.graph, "the graph file (default: graph.dat beside the index)");
     command->add_option("--patterns", project.patterns, "the patterns file (default: patterns.dat beside the index)");

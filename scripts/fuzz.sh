@@ -23,7 +23,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 # Only the compiler is checked above; setup installs the rest when it is missing.
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --packages-only
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
@@ -34,7 +34,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTESSEL_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
+  -DTESSEL_FUZZ=ON -DTESSEL_PYTHON=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}" -- --no-print-directory >/dev/null
 
 work=${FUZZ_WORK:-$build/work}

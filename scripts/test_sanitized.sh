@@ -6,13 +6,13 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-asan"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" --packages-only
 
 # -O1 keeps the tests quick; line tables (-g1) are all a report needs and compile faster than -g.
 # GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code (inside Boost Graph's
 # edge iterators and std::regex here); the normal build keeps the warning.
 flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSEL_PYTHON=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # The programs and the test programs only (the benchmarks are not run here).
