@@ -22,6 +22,25 @@ std::string checkWindowLength(const std::string& text) {
     return "must be a whole number from 1 to 301, or 1000 for the whole trail (MEX mode); found '" + text + "'";
 }
 
+// A seed is a whole number that fits 64 bits: no sign, nothing that wraps or saturates.
+bool parseSeed(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 20) return false;
+    value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    return true;
+}
+
+std::string checkSeed(const std::string& text) {
+    std::uint64_t value = 0;
+    if (parseSeed(text, value)) return std::string();
+    return "must be a whole number from 0 to 18446744073709551615; found '" + text + "'";
+}
+
 std::string checkTrailRange(const std::string& text) {
     if (parseTrailRange(text)) return std::string();
     return "must be FIRST:LAST, two trail numbers with 1 <= FIRST <= LAST; found '" + text + "'";
@@ -163,7 +182,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->capture_default_str()
         ->check(CLI::IsMember({"corpus", "shuffle"}))
         ->group(driver);
-    app.add_option("--seed", o.seed, "seed of the shuffled order")->capture_default_str()->group(driver);
+    std::string seed = std::to_string(o.seed);
+    app.add_option("--seed", seed, "seed of the shuffled order (0 to 18446744073709551615)")
+        ->capture_default_str()
+        ->check(CLI::Validator(checkSeed, "UINT64"))
+        ->group(driver);
     bool noRewire = false;
     app.add_flag("--no-rewire", noRewire, "do not rewire the trails through new patterns")->group(driver);
     std::string trails;
@@ -208,6 +231,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     }
 
     o.orderGiven = app.count("--order") > 0;
+    parseSeed(seed, o.seed);
     if (!o.combine.empty()) {
         o.order = order == "shuffle" ? Order::Shuffle : Order::Corpus;
         if (o.outputDir.empty()) {

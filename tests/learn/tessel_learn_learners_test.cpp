@@ -111,6 +111,12 @@ TEST(SeveralLearners, ModeLiteralIsTheEngineAsItStands) {
     RunResult bad = learn(p.cwd.path(), p.input() + std::vector<std::string>{"--mode", "clever", "--output", p.in("c")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("--mode"), std::string::npos) << bad.err;
+    // A seed that does not fit 64 bits, or has a sign, is refused rather than wrapped.
+    for (const char* seed : {"18446744073709551616", "-1", "1e3"}) {
+        RunResult r = learn(p.cwd.path(), p.input() + std::vector<std::string>{"--seed", seed, "--output", p.in("c")});
+        EXPECT_EQ(r.status, 1) << seed;
+        EXPECT_NE(r.err.find("--seed: must be a whole number"), std::string::npos) << r.err;
+    }
     RunResult help = learn(p.cwd.path(), {"--help"});
     EXPECT_NE(help.out.find("--mode"), std::string::npos);
     EXPECT_NE(help.out.find("literal"), std::string::npos);
