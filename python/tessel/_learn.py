@@ -63,7 +63,7 @@ def _error(message: str) -> Exception:
     message = message.strip()
     if message.startswith("tessel_learn: error: "):
         message = message[len("tessel_learn: error: "):]
-    if "No such file" in message or "no such" in message or "does not open" in message:
+    if "No such file" in message or "no such" in message or "does not open" in message or "holds no" in message:
         return FileNotFoundError(message)
     if re.match(r"--[a-z-]+\b", message) and ("cannot create" not in message and "exists" not in message):
         return ValueError(_pythonic(message))
@@ -166,6 +166,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
         bar = _Bar(learners or 0) if progress else None
         try:
             status, _out, err = _tessel.learn_run(inputs + ["--output", output] + _switches(params), bar)
+        except ValueError as e:  # refused by the switch parser: name the keyword, not the switch
+            raise ValueError(_pythonic(str(e))) from None
         finally:
             if bar is not None:
                 bar.close()
