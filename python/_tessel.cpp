@@ -53,7 +53,8 @@ py::object formatError;  // tessel.FormatError, set when the module loads
     const bool missing = message.find("does not open") != std::string::npos ||
                          message.find("no such") != std::string::npos ||
                          message.find("No such file") != std::string::npos ||
-                         message.find("is missing") != std::string::npos;
+                         message.find("is missing") != std::string::npos ||
+                         message.find("holds no") != std::string::npos;
     PyErr_SetString(missing ? PyExc_FileNotFoundError : formatError.ptr(), message.c_str());
     throw py::error_already_set();
 }

@@ -69,7 +69,6 @@ def test_project_without_its_files(learned_dir, tmp_path):
         tessel.learn(no_graph, tmp_path / "out")
 
 
-@pytest.mark.xfail(strict=True, reason="the module reports a directory that 'holds no' file as FormatError")
 def test_loading_a_project_without_its_files(learned_dir, tmp_path):
     with pytest.raises(FileNotFoundError, match="idx"):
         tessel.Grammar.load(tmp_path)
