@@ -72,6 +72,12 @@ TEST(TesselGrammarLearners, AcceptWhatAnyLearnerAcceptsAndBracketWithTheFewestNo
         EXPECT_NE(eval.out.find("precision  1.0000"), std::string::npos) << eval.out;
         EXPECT_EQ(eval.out.find("recall     1.0000"), std::string::npos) << eval.out;
 
+        // --project names the project as PROJECT does; both at once are refused.
+        EXPECT_EQ(grammarRun(dir, {"generate", "--project", "out", "-n", "60", "--seed", "3"}).out, generated.out);
+        const RunResult both = grammarRun(dir, {"parse", "out", "--project", "out"}, "a b c\n");
+        EXPECT_EQ(both.status, 1);
+        EXPECT_NE(both.err.find("either as PROJECT or with --project"), std::string::npos) << both.err;
+
         // The CFG export is the union, each learner's symbols named apart.
         const RunResult cfg = grammarRun(dir, {"export", "out", "--cfg"});
         ASSERT_EQ(cfg.status, 0) << cfg.err;
