@@ -17,13 +17,22 @@ inline std::uint64_t load8(const char* p) {
     return v;
 }
 
+inline std::uint32_t load4(const char* p) {
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // The first n bytes (n <= 8) as the low bytes of a word, the rest 0. Only the word's own bytes
-// are read: what follows a short word may not be readable at all.
+// are read: what follows a short word may not be readable at all. Fixed-size loads that overlap
+// (the same byte lands in the same place twice) instead of a copy of variable length, which
+// costs a call per token.
 inline std::uint64_t loadPartial(const char* p, std::size_t n) {
     if (n >= 8) return load8(p);
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, n);
-    return v;
+    if (n >= 4) return load4(p) | (static_cast<std::uint64_t>(load4(p + n - 4)) << (8 * (n - 4)));
+    if (n == 0) return 0;
+    const auto byte = [p](std::size_t i) { return static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])); };
+    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
 }
 
 }  // namespace

@@ -84,3 +84,27 @@ TEST(WordTable, IdTextMatchesTheId) {
         EXPECT_EQ(std::string(entry.idText, entry.idLength), std::to_string(id));
     }
 }
+
+// Words of every length up to 17 that differ in one byte only, at every place: each is a word of
+// its own (a byte left out of the comparison of short words would merge two of them).
+TEST(WordTable, TellsApartWordsThatDifferInOneByteAtAnyPlace) {
+    WordTable table;
+    std::vector<std::string> keep;
+    keep.reserve(2000);
+    long words = 0;
+    for (std::size_t n = 1; n <= 17; ++n) {
+        const std::string base(n, 'a');
+        table.add(padded(keep, base));
+        ++words;
+        for (std::size_t at = 0; at < n; ++at) {
+            std::string other = base;
+            other[at] = 'b';
+            table.add(padded(keep, other));
+            table.add(padded(keep, other));
+            ++words;
+        }
+    }
+    EXPECT_EQ(static_cast<long>(table.size()), words);
+    for (const WordTable::Entry* e : table.sortedEntries())
+        EXPECT_EQ(e->count, e->word.find('b') == std::string_view::npos ? 1 : 2) << e->word;
+}
