@@ -4,6 +4,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" --packages-only
-cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$root/build" -j "$(nproc)" -- --no-print-directory >/dev/null
+cmake -S "$root" -B "$root/build" $(bash "$root/scripts/generator.sh" "$root/build") -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$root/build" -j "$(nproc)" >/dev/null
 bash "$root/scripts/install_python.sh" "$root/build" >/dev/null

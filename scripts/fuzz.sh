@@ -33,9 +33,9 @@ if [ ${#targets[@]} -eq 0 ]; then
   done
 fi
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTESSEL_FUZZ=ON -DTESSEL_PYTHON=OFF -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}" -- --no-print-directory >/dev/null
+cmake -S "$root" -B "$build" $(bash "$root/scripts/generator.sh" "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DTESSEL_FUZZ=ON -DTESSEL_PYTHON=OFF -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 work=${FUZZ_WORK:-$build/work}
 status=0

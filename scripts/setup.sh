@@ -15,7 +15,7 @@ set -euo pipefail
 # reach this machine through a private sshd.
 # pybind11 builds the Python package; pytest, tqdm, graphviz, nbconvert and ipykernel serve its
 # tests, progress bars, pictures and the notebook (examples/notebook.ipynb).
-packages=(g++ make cmake libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev python3-matplotlib parallel rsync openssh-server pybind11-dev python3-pybind11 python3-pytest python3-tqdm python3-graphviz jupyter-nbconvert python3-ipykernel)
+packages=(g++ make cmake ninja-build libboost-graph-dev libtnt-dev libgtest-dev libcli11-dev nlohmann-json3-dev python3-nltk graphviz clang libclang-rt-dev python3-matplotlib parallel rsync openssh-server pybind11-dev python3-pybind11 python3-pytest python3-tqdm python3-graphviz jupyter-nbconvert python3-ipykernel)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,15 +9,19 @@ build="$root/build-asan"
 bash "$root/scripts/setup.sh" --packages-only
 
 # -O1 keeps the tests quick; line tables (-g1) are all a report needs and compile faster than -g.
+# The test programs themselves are compiled without optimisation: they spend their time in the
+# library and the programs they run, and -O0 compiles them in little more than half the time.
 # GCC's may-be-uninitialized analysis misfires on sanitizer-instrumented code (inside Boost Graph's
 # edge iterators and std::regex here); the normal build keeps the warning.
 flags="-O1 -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DTESSEL_PYTHON=OFF \
+cmake -S "$root" -B "$build" $(bash "$root/scripts/generator.sh" "$build") -DCMAKE_BUILD_TYPE=Debug -DTESSEL_PYTHON=OFF \
+  -DTESSEL_TEST_CXX_FLAGS=-O0 \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_CXX_FLAGS_DEBUG="-g1" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
 # The programs and the test programs only (the benchmarks are not run here).
-targets=$(cmake --build "$build" --target help | sed -n 's/^\.\.\. \([A-Za-z0-9_]*_tests\)$/\1/p')
-cmake --build "$build" -j "$(nproc)" --target tessel tessel_cfg tessel_learn tessel_grammar $targets -- --no-print-directory >/dev/null
+# (Make lists them as '... NAME', Ninja as 'NAME: phony'.)
+targets=$(cmake --build "$build" --target help | sed -n -e 's/^\.\.\. \([A-Za-z0-9_]*_tests\)$/\1/p' -e 's/^\([A-Za-z0-9_]*_tests\): .*/\1/p')
+cmake --build "$build" -j "$(nproc)" --target tessel tessel_cfg tessel_learn tessel_grammar $targets >/dev/null
 
 # A report stops the program with an exit status of its own (86), which no test expects of a
 # program, so a test that expects a failure cannot take a sanitizer's exit for it. Memory and leak
