@@ -34,7 +34,7 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 cmake -S "$root" -B "$build" $(bash "$root/scripts/generator.sh" "$build") -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1" -DTESSEL_FUZZ=ON -DTESSEL_PYTHON=OFF -DBUILD_TESTING=OFF >/dev/null
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTESSEL_FUZZ=ON -DTESSEL_PYTHON=OFF -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j "${FUZZ_JOBS:-2}" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 work=${FUZZ_WORK:-$build/work}
