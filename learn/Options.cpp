@@ -196,9 +196,18 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     app.add_flag("--quiet", o.quiet, "no progress on standard error")->group(driver);
     app.add_flag("--echo", o.echo, "the engine's console lines go to standard output instead of console.log")
         ->group(driver);
-    app.add_option("--mode", o.mode, "learning mode: literal (the engine as it stands)")
+    app.add_option("--mode", o.mode,
+                   "learning mode: literal (the engine as it stands) or generalise (classes validated by where "
+                   "their members stand)")
         ->capture_default_str()
-        ->check(CLI::IsMember({MODE_LITERAL}))
+        ->check(CLI::IsMember({MODE_LITERAL, MODE_GENERALISE}))
+        ->group(learning);
+    app.add_option("--class-cosine", p.classCosine,
+                   "generalise: a class keeps the members whose left and right neighbours are alike, clustered "
+                   "while their mean cosine is at least this")
+        ->capture_default_str()
+        ->check(CLI::Number)
+        ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
 
     // Several learners.
@@ -230,6 +239,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
+    if (app.count("--class-cosine") > 0 && o.mode != MODE_GENERALISE) {
+        err << "tessel_learn: error: --class-cosine: applies to --mode " << MODE_GENERALISE << " only\n"
+            << "Run 'tessel_learn --help' for the switches." << std::endl;
+        return 1;
+    }
     o.orderGiven = app.count("--order") > 0;
     parseSeed(seed, o.seed);
     if (!o.combine.empty()) {

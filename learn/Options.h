@@ -28,6 +28,8 @@ struct Parameters {
     int rewiringMode = 1;
     int maxIterationsPerPath = 0;
     int verbosity = 0;
+    // --mode generalise: the similarity of neighbour profiles at which class members cluster.
+    double classCosine = 0.9;
 };
 
 // A range of trail numbers, both ends included.
@@ -38,9 +40,11 @@ struct TrailRange {
 
 enum class Order { Corpus, Shuffle };
 
-// The learning modes. Only the engine as it stands for now; the name lets scripts ask for it
-// whatever the default becomes.
+// The learning modes. literal is the engine as it stands, under a name that scripts can ask for
+// whatever the default becomes; generalise validates each new class by its members' neighbour
+// profiles (--class-cosine).
 inline constexpr const char* MODE_LITERAL = "literal";
+inline constexpr const char* MODE_GENERALISE = "generalise";
 
 struct Options {
     // Input: a directory, or the files one by one.

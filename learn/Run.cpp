@@ -152,6 +152,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     project->rewiringMode = p.rewiringMode;
     project->maxIterationsPerPath = p.maxIterationsPerPath;
     project->verbosity = p.verbosity;
+    project->classCosine = o.mode == MODE_GENERALISE ? p.classCosine : 0;
 
     const std::vector<Trail> trails = listTrails(graph);
     const std::vector<Trail> selected = selectTrails(trails, o.trails);

@@ -39,6 +39,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
                        {"rewiring-mode", p.rewiringMode},
                        {"max-iterations-per-path", p.maxIterationsPerPath},
                        {"verbosity", p.verbosity}};
+    if (o.mode == MODE_GENERALISE) j["parameters"]["class-cosine"] = p.classCosine;
     j["driver"] = {{"epochs", o.epochs},
                    {"order", o.order == Order::Shuffle ? "shuffle" : "corpus"},
                    {"seed", o.seed},

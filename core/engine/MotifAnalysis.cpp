@@ -76,6 +76,7 @@ bool PatternAcquisition::analysisPattern(Patterns*, Pattern* p, std::ostream& lo
 
         if (flow > 0 && flow < 1) {
             if (verbosity == 1) log << "N NON VALID PATTERN: " << p->sequence[v] << std::endl;
+            validateClass(counts);
             if (counts.size() == 1) {
                 if (isSlot && slot >= 0) removeSlot(p, slot);
                 p->sequence[v] = counts.begin()->first;

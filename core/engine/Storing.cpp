@@ -28,6 +28,7 @@ double rankingScore(float significance, int capacity) {
 }  // namespace
 
 void PatternAcquisition::extractEquClasses(const Patterns*, Candidates& candidates, std::ostream& log) {
+    std::map<long, int> support;  // rows per value of a slot's column, when classes are validated
     for (auto& entry : candidates) {
         Pattern* p = entry.second;
         for (const auto& [slotKey, position] : p->slotRefs) {
@@ -51,9 +52,27 @@ void PatternAcquisition::extractEquClasses(const Patterns*, Candidates& candidat
                 }
                 const long value = (*p->fullMatrix)[t][column];
                 if (entered.first(value)) c->content.emplace(value, 1);
+                if (classCosine > 0) ++support[value];
+            }
+            if (classCosine > 0) {
+                // The members whose profiles are alike stay; each enters once, as above.
+                validateClass(support);
+                for (auto it = c->content.begin(); it != c->content.end();)
+                    it = support.count(it->first) ? std::next(it) : c->content.erase(it);
+                support.clear();
             }
             calcEquClassProperties(c.get(), log);
             p->equClasses.push_back(c.release());
+        }
+        // A slot left with one member becomes that member.
+        for (std::size_t k = classCosine > 0 ? p->slotRefs.size() : 0; k-- > 0;) {
+            if (k >= p->equClasses.size() || p->equClasses[k]->content.size() != 1) continue;
+            const unsigned position = p->slotRefs[k].second;
+            if (position >= p->sequence.size()) continue;
+            p->sequence[position] = p->equClasses[k]->content.begin()->first;
+            delete p->equClasses[k];
+            p->equClasses.erase(p->equClasses.begin() + static_cast<long>(k));
+            p->slotRefs.erase(p->slotRefs.begin() + static_cast<long>(k));
         }
     }
 }

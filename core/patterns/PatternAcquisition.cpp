@@ -1,5 +1,6 @@
 #include "patterns/PatternAcquisition.h"
 
+#include "engine/Profiles.h"
 #include "engine/SearchCache.h"
 #include "util/FatalError.h"
 

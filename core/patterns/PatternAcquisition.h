@@ -26,6 +26,8 @@
 namespace tessel {
 class SearchCache;
 class RowGroups;
+class NeighbourProfiles;
+struct Profile;
 }
 
 class PatternAcquisition {
@@ -229,6 +231,16 @@ public:
     std::string projectName;
     int initialSize = 0;
     int maxIterationsPerPath = 0;
+    // Above 0, a class keeps only the members whose neighbour profiles are alike (engine/Profiles.h):
+    // its members are clustered by average linkage while the similarity is at least this, and the
+    // cluster with the most support stays. 0 keeps every member, as the rows give them.
+    double classCosine = 0;
+    // The members of a new or narrowed class (member -> support) that stay under classCosine; the
+    // content as it is when classCosine is 0 or it has fewer than two members.
+    void validateClass(std::map<long, int>& content) const;
+    // The profile of a word, pattern or class: a pattern's left side is its first element's, its
+    // right side its last element's; a class's sides are the sums of its members' sides.
+    tessel::Profile elementProfile(long id) const;
 
 private:
     // extractPatterns with the rows grouped ahead; with groupedSearch only the rows that the groups
@@ -242,4 +254,7 @@ private:
     // Answers of the whole-graph searches that learning repeats (engine/SearchCache.h).
     tessel::SearchCache& search() const;
     mutable std::unique_ptr<tessel::SearchCache> searchCache_;
+    // The neighbour profiles of the graph as it was when the first class was validated.
+    mutable std::unique_ptr<tessel::NeighbourProfiles> profiles_;
+    tessel::Profile elementProfile(long id, int depth) const;
 };

@@ -27,6 +27,7 @@ _DEFAULTS = {
     "max_iterations_per_path": 0,
     "verbosity": 0,
     "mode": "literal",
+    "class_cosine": 0.9,
     "epochs": 1,
     "order": "corpus",
     "seed": 1,
@@ -112,7 +113,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
           window_length: int = 6, coverage: float = 0.8, eta: float = 0.8, min_significance: float = 0.999,
           min_pattern_length: float = 1, flow_threshold: float = 0, max_scored_length: int = 10,
           boundary_mode: int = 0, skip_empty_words: int = 0, source_trails_only: int = 0, rewiring_mode: int = 1,
-          max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "literal", epochs: int = 1,
+          max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "literal", class_cosine: float = 0.9,
+          epochs: int = 1,
           order: str = "corpus", seed: int = 1, no_rewire: bool = False, trails: Optional[str] = None,
           echo: bool = False, learners: Optional[int] = None, jobs: Optional[int] = None) -> Grammar:
     """Learns patterns and equivalence classes from a corpus and returns the learned grammar.
@@ -128,7 +130,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
     window_length (vertices per context window; 1000 = the whole trail), coverage, eta,
     min_significance, min_pattern_length, flow_threshold, max_scored_length, boundary_mode,
     skip_empty_words, source_trails_only, rewiring_mode, max_iterations_per_path, verbosity,
-    mode ("literal"), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
+    mode ("literal", or "generalise": classes validated by where their members stand), class_cosine
+    (generalise only: the similarity of neighbour profiles at which class members cluster), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
     seed, no_rewire, trails ("FIRST:LAST"), echo, learners (N learners over shuffled orders,
     combined into one output), jobs (learner processes at once).
 
@@ -141,7 +144,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
                   min_pattern_length=min_pattern_length, flow_threshold=flow_threshold,
                   max_scored_length=max_scored_length, boundary_mode=boundary_mode, skip_empty_words=skip_empty_words,
                   source_trails_only=source_trails_only, rewiring_mode=rewiring_mode,
-                  max_iterations_per_path=max_iterations_per_path, verbosity=verbosity, mode=mode, epochs=epochs,
+                  max_iterations_per_path=max_iterations_per_path, verbosity=verbosity, mode=mode,
+                  class_cosine=class_cosine, epochs=epochs,
                   order=order, seed=seed, no_rewire=no_rewire, trails=trails, echo=echo, learners=learners, jobs=jobs)
     output = os.fspath(output)
     with tempfile.TemporaryDirectory(prefix="tessel-learn-") as scratch:

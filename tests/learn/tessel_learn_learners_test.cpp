@@ -122,6 +122,33 @@ TEST(SeveralLearners, ModeLiteralIsTheEngineAsItStands) {
     EXPECT_NE(help.out.find("literal"), std::string::npos);
 }
 
+// --mode generalise learns otherwise than literal, repeats itself byte for byte, runs with
+// several learners, and records its switch; --class-cosine belongs to it alone.
+TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
+    Project p(2000);  // enough sentences for classes that the mode narrows
+    const std::vector<std::string> generalise = {"--quiet", "--mode", "generalise", "--class-cosine", "0.9"};
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--output", p.in("lit")}).status, 0);
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise + std::vector<std::string>{"--output", p.in("a")}).status, 0);
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise + std::vector<std::string>{"--output", p.in("b")}).status, 0);
+    expectSameLearning(p.in("a"), p.in("b"));
+    EXPECT_NE(readFile(p.in("lit") + "/patterns.dat"), readFile(p.in("a") + "/patterns.dat"));
+    const nlohmann::json summary = summaryOf(p.in("a"));
+    EXPECT_EQ(summary["mode"], "generalise");
+    EXPECT_EQ(summary["parameters"]["class-cosine"], 0.9);
+    EXPECT_FALSE(summaryOf(p.in("lit"))["parameters"].contains("class-cosine"));
+
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise +
+                                      std::vector<std::string>{"--learners", "2", "--jobs", "2", "--output", p.in("two")})
+                  .status,
+              0);
+    EXPECT_EQ(summaryOf(p.in("two") + "/learner-1")["mode"], "generalise");
+
+    RunResult bad = learn(p.cwd.path(), p.input() + std::vector<std::string>{"--class-cosine", "0.8", "--output", p.in("c")});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--class-cosine: applies to --mode generalise only"), std::string::npos) << bad.err;
+    EXPECT_FALSE(fs::exists(p.in("c")));
+}
+
 TEST(SeveralLearners, CombineTakesRunsOnTheSameInputAndRefusesOthers) {
     Project p;
     for (const char* seed : {"5", "6", "7"})

@@ -1,0 +1,67 @@
+// Validating classes by where their members stand: a class made from one narrow context (the
+// rows of one window) keeps only the members whose neighbours elsewhere are alike too.
+#include "patterns/PatternAcquisition.h"
+
+#include "engine/Profiles.h"
+
+namespace {
+
+// Patterns nest; a profile is looked up no deeper than this (a pattern holding itself ends here).
+constexpr int kMaxProfileDepth = 32;
+
+}  // namespace
+
+tessel::Profile PatternAcquisition::elementProfile(long id) const { return elementProfile(id, 0); }
+
+tessel::Profile PatternAcquisition::elementProfile(long id, int depth) const {
+    if (!profiles_) {
+        profiles_ = std::make_unique<tessel::NeighbourProfiles>();
+        profiles_->build(*graph);
+    }
+    if (depth > kMaxProfileDepth) return {};
+    if (const Pattern* p = getPattern(static_cast<int>(id))) {
+        if (p->sequence.empty()) return {};
+        // A slot stands for its class.
+        auto elementAt = [&](std::size_t k) -> long {
+            const long element = p->sequence[k];
+            if (element != 0) return element;
+            for (std::size_t s = 0; s < p->slotRefs.size() && s < p->equClasses.size(); ++s)
+                if (p->slotRefs[s].second == static_cast<unsigned>(k)) return p->equClasses[s]->id;
+            return 0;
+        };
+        const long first = elementAt(0);
+        const long last = elementAt(p->sequence.size() - 1);
+        tessel::Profile profile;
+        if (first != 0) profile.left = elementProfile(first, depth + 1).left;
+        if (last != 0) profile.right = elementProfile(last, depth + 1).right;
+        return profile;
+    }
+    if (const EquivalenceClass* c = getEquClass(id)) {
+        tessel::Profile sum;
+        for (const auto& entry : c->content) {
+            const tessel::Profile member = elementProfile(entry.first, depth + 1);
+            sum.left = tessel::added(sum.left, tessel::normalised(member.left));
+            sum.right = tessel::added(sum.right, tessel::normalised(member.right));
+        }
+        return sum;
+    }
+    return profiles_->of(id);
+}
+
+void PatternAcquisition::validateClass(std::map<long, int>& content) const {
+    if (classCosine <= 0 || content.size() < 2) return;
+    std::vector<tessel::WeightedMember> members;
+    std::vector<tessel::Profile> profiles;
+    members.reserve(content.size());
+    profiles.reserve(content.size());
+    for (const auto& [member, support] : content) {
+        members.push_back({member, support});
+        profiles.push_back(elementProfile(member));
+    }
+    const std::vector<long> kept = tessel::strongestCluster(
+        members, [&](std::size_t i, std::size_t j) { return tessel::similarity(profiles[i], profiles[j]); }, classCosine);
+    if (kept.size() == content.size()) return;
+    std::map<long, int> narrowed;
+    for (long member : kept) narrowed.emplace(member, content.at(member));
+    content = std::move(narrowed);
+}

@@ -1,0 +1,144 @@
+#include "engine/Profiles.h"
+
+#include "graph/RepDataStruct.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace tessel {
+
+double cosine(const Distribution& a, const Distribution& b) {
+    double dot = 0, na = 0, nb = 0;
+    for (const auto& [v, w] : a) na += w * w;
+    for (const auto& [v, w] : b) nb += w * w;
+    if (na <= 0 || nb <= 0) return 0;
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() && j != b.end()) {
+        if (i->first < j->first) {
+            ++i;
+        } else if (j->first < i->first) {
+            ++j;
+        } else {
+            dot += i->second * j->second;
+            ++i;
+            ++j;
+        }
+    }
+    return dot / (std::sqrt(na) * std::sqrt(nb));
+}
+
+double similarity(const Profile& a, const Profile& b) { return (cosine(a.left, b.left) + cosine(a.right, b.right)) / 2; }
+
+Distribution added(const Distribution& a, const Distribution& b, double factor) {
+    Distribution sum;
+    sum.reserve(a.size() + b.size());
+    auto i = a.begin();
+    auto j = b.begin();
+    while (i != a.end() || j != b.end()) {
+        if (j == b.end() || (i != a.end() && i->first < j->first)) {
+            sum.push_back(*i++);
+        } else if (i == a.end() || j->first < i->first) {
+            sum.emplace_back(j->first, factor * j->second);
+            ++j;
+        } else {
+            sum.emplace_back(i->first, i->second + factor * j->second);
+            ++i;
+            ++j;
+        }
+    }
+    return sum;
+}
+
+Distribution normalised(Distribution d) {
+    double n = 0;
+    for (const auto& [v, w] : d) n += w * w;
+    if (n <= 0) return d;
+    const double scale = 1 / std::sqrt(n);
+    for (auto& entry : d) entry.second *= scale;
+    return d;
+}
+
+void NeighbourProfiles::build(RepDataStruct& graph) {
+    std::unordered_map<long, std::map<long, double>> left, right;
+    for (auto [v, vend] = boost::vertices(graph.graph); v != vend; ++v) {
+        for (auto [e, eend] = boost::out_edges(*v, graph.graph); e != eend; ++e) {
+            if (graph.getEdgeId(e) <= 0) continue;  // loops and the inside of patterns belong to no trail
+            const long from = graph.getEdgeSourceVertexId(e);
+            const long to = graph.getEdgeTargetVertexId(e);
+            right[from][to] += 1;
+            left[to][from] += 1;
+        }
+    }
+    profiles_.clear();
+    auto toDistribution = [](const std::map<long, double>& counts) {
+        return normalised(Distribution(counts.begin(), counts.end()));
+    };
+    for (const auto& [vertex, counts] : left) profiles_[vertex].left = toDistribution(counts);
+    for (const auto& [vertex, counts] : right) profiles_[vertex].right = toDistribution(counts);
+    built_ = true;
+}
+
+const Profile& NeighbourProfiles::of(long vertex) const {
+    const auto it = profiles_.find(vertex);
+    return it == profiles_.end() ? empty_ : it->second;
+}
+
+std::vector<long> strongestCluster(const std::vector<WeightedMember>& members,
+                                   const std::function<double(std::size_t, std::size_t)>& alike, double threshold) {
+    const std::size_t n = members.size();
+    std::vector<std::vector<double>> s(n, std::vector<double>(n, 0.0));
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) s[i][j] = s[j][i] = alike(i, j);
+    // Clusters are named by their first member's index; a merged cluster lives on under the
+    // smaller index.
+    std::vector<bool> active(n, true);
+    std::vector<std::size_t> size(n, 1);
+    std::vector<std::vector<std::size_t>> parts(n);
+    for (std::size_t i = 0; i < n; ++i) parts[i] = {i};
+    for (;;) {
+        double best = -1;
+        std::size_t bi = n, bj = n;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!active[i]) continue;
+            for (std::size_t j = i + 1; j < n; ++j) {
+                if (!active[j]) continue;
+                if (s[i][j] > best) {
+                    best = s[i][j];
+                    bi = i;
+                    bj = j;
+                }
+            }
+        }
+        if (bi == n || best < threshold) break;
+        // Average linkage: the mean similarity of the merged cluster to each other cluster.
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!active[k] || k == bi || k == bj) continue;
+            const double merged = (static_cast<double>(size[bi]) * s[bi][k] + static_cast<double>(size[bj]) * s[bj][k]) /
+                                  static_cast<double>(size[bi] + size[bj]);
+            s[bi][k] = s[k][bi] = merged;
+        }
+        size[bi] += size[bj];
+        parts[bi].insert(parts[bi].end(), parts[bj].begin(), parts[bj].end());
+        active[bj] = false;
+    }
+    std::size_t chosen = n;
+    long chosenWeight = -1;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!active[i]) continue;
+        long weight = 0;
+        for (std::size_t k : parts[i]) weight += members[k].weight;
+        if (weight > chosenWeight) {
+            chosenWeight = weight;
+            chosen = i;
+        }
+    }
+    std::vector<long> kept;
+    if (chosen == n) return kept;
+    for (std::size_t k : parts[chosen]) kept.push_back(members[k].member);
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+}  // namespace tessel
