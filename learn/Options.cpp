@@ -209,6 +209,14 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Number)
         ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
+    app.add_option("--unit-cosine", p.unitCosine,
+                   "generalise: after learning, the words and patterns of the trails whose left and right "
+                   "neighbours are alike (clustered while their mean cosine is at least this) become classes "
+                   "that stand in the trails; 0: none")
+        ->capture_default_str()
+        ->check(CLI::Number)
+        ->check(CLI::Range(0.0, 1.0))
+        ->group(learning);
 
     // Several learners.
     const char* several = "Several learners";
@@ -239,10 +247,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
-    if (app.count("--class-cosine") > 0 && o.mode != MODE_GENERALISE) {
-        err << "tessel_learn: error: --class-cosine: applies to --mode " << MODE_GENERALISE << " only\n"
-            << "Run 'tessel_learn --help' for the switches." << std::endl;
-        return 1;
+    for (const char* generaliseOnly : {"--class-cosine", "--unit-cosine"}) {
+        if (app.count(generaliseOnly) > 0 && o.mode != MODE_GENERALISE) {
+            err << "tessel_learn: error: " << generaliseOnly << ": applies to --mode " << MODE_GENERALISE << " only\n"
+                << "Run 'tessel_learn --help' for the switches." << std::endl;
+            return 1;
+        }
     }
     o.orderGiven = app.count("--order") > 0;
     parseSeed(seed, o.seed);

@@ -30,6 +30,9 @@ struct Parameters {
     int verbosity = 0;
     // --mode generalise: the similarity of neighbour profiles at which class members cluster.
     double classCosine = 0.9;
+    // --mode generalise: the similarity of neighbour profiles at which the units of the trails'
+    // top level group into classes after learning (0: none).
+    double unitCosine = 0.95;
 };
 
 // A range of trail numbers, both ends included.

@@ -153,6 +153,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     project->maxIterationsPerPath = p.maxIterationsPerPath;
     project->verbosity = p.verbosity;
     project->classCosine = o.mode == MODE_GENERALISE ? p.classCosine : 0;
+    project->unitCosine = o.mode == MODE_GENERALISE ? p.unitCosine : 0;
 
     const std::vector<Trail> trails = listTrails(graph);
     const std::vector<Trail> selected = selectTrails(trails, o.trails);
@@ -252,6 +253,12 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     }
     outcome.signal = stopSignal();
     if (outcome.signal && record.exitReason == "interrupted") record.signal = signalName(outcome.signal);
+    // The top level generalises once learning has ended of itself, not after an interruption:
+    // continuing an interrupted run then goes on from the trails as learning left them.
+    if (record.exitReason != "interrupted" && project->unitCosine > 0) {
+        record.unitClasses = project->classifyTopLevel(log);
+        out << "Classes of the top level: " << record.unitClasses << std::endl;
+    }
 
     // The learned project: the copy of the input graph goes first, so that a graph file that
     // could not be written shows as a missing one.

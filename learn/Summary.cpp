@@ -39,7 +39,10 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
                        {"rewiring-mode", p.rewiringMode},
                        {"max-iterations-per-path", p.maxIterationsPerPath},
                        {"verbosity", p.verbosity}};
-    if (o.mode == MODE_GENERALISE) j["parameters"]["class-cosine"] = p.classCosine;
+    if (o.mode == MODE_GENERALISE) {
+        j["parameters"]["class-cosine"] = p.classCosine;
+        j["parameters"]["unit-cosine"] = p.unitCosine;
+    }
     j["driver"] = {{"epochs", o.epochs},
                    {"order", o.order == Order::Shuffle ? "shuffle" : "corpus"},
                    {"seed", o.seed},
@@ -65,6 +68,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     const long classes = run.epochs.empty() ? run.initialClasses : run.epochs.back().classes;
     j["final"] = {{"patterns", patterns}, {"classes", classes}};
     j["exit_reason"] = run.exitReason;
+    if (o.mode == MODE_GENERALISE) j["unit_classes"] = run.unitClasses;
     if (!run.signal.empty()) j["signal"] = run.signal;
     j["seconds"] = rounded(run.seconds);
     return tessel::jsonText(j, 2) + "\n";

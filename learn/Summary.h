@@ -31,6 +31,7 @@ struct RunRecord {
     std::vector<EpochRecord> epochs;
     std::string exitReason;  // "epochs", "converged", "interrupted", "no trails"
     std::string signal;      // the signal's name when interrupted
+    long unitClasses = 0;    // --mode generalise: classes of the top level made after learning
     double seconds = 0;
     Origin origin;
 };

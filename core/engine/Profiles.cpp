@@ -85,30 +85,44 @@ const Profile& NeighbourProfiles::of(long vertex) const {
     return it == profiles_.end() ? empty_ : it->second;
 }
 
-std::vector<long> strongestCluster(const std::vector<WeightedMember>& members,
-                                   const std::function<double(std::size_t, std::size_t)>& alike, double threshold) {
-    const std::size_t n = members.size();
+std::vector<std::vector<std::size_t>> averageLinkage(std::size_t n,
+                                                    const std::function<double(std::size_t, std::size_t)>& alike,
+                                                    double threshold) {
     std::vector<std::vector<double>> s(n, std::vector<double>(n, 0.0));
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) s[i][j] = s[j][i] = alike(i, j);
     // Clusters are named by their first member's index; a merged cluster lives on under the
-    // smaller index.
+    // smaller index. Each active cluster remembers its most alike partner, so that a merge costs
+    // a pass over the clusters rather than over all pairs.
     std::vector<bool> active(n, true);
     std::vector<std::size_t> size(n, 1);
     std::vector<std::vector<std::size_t>> parts(n);
     for (std::size_t i = 0; i < n; ++i) parts[i] = {i};
+    std::vector<std::size_t> partner(n, n);
+    std::vector<double> partnerSimilarity(n, -1);
+    // The partner of i among the clusters after it (the first of equals), so that the best pair
+    // overall is found as the best (i, partner[i]) with the smallest i among equals.
+    auto findPartner = [&](std::size_t i) {
+        partner[i] = n;
+        partnerSimilarity[i] = -1;
+        for (std::size_t j = i + 1; j < n; ++j) {
+            if (!active[j]) continue;
+            if (s[i][j] > partnerSimilarity[i]) {
+                partnerSimilarity[i] = s[i][j];
+                partner[i] = j;
+            }
+        }
+    };
+    for (std::size_t i = 0; i < n; ++i) findPartner(i);
     for (;;) {
         double best = -1;
         std::size_t bi = n, bj = n;
         for (std::size_t i = 0; i < n; ++i) {
-            if (!active[i]) continue;
-            for (std::size_t j = i + 1; j < n; ++j) {
-                if (!active[j]) continue;
-                if (s[i][j] > best) {
-                    best = s[i][j];
-                    bi = i;
-                    bj = j;
-                }
+            if (!active[i] || partner[i] == n) continue;
+            if (partnerSimilarity[i] > best) {
+                best = partnerSimilarity[i];
+                bi = i;
+                bj = partner[i];
             }
         }
         if (bi == n || best < threshold) break;
@@ -122,21 +136,43 @@ std::vector<long> strongestCluster(const std::vector<WeightedMember>& members,
         size[bi] += size[bj];
         parts[bi].insert(parts[bi].end(), parts[bj].begin(), parts[bj].end());
         active[bj] = false;
+        // Partners that were bi or bj, or that bi's row may now beat, are found again.
+        for (std::size_t k = 0; k < n; ++k) {
+            if (!active[k]) continue;
+            if (k == bi || partner[k] == bi || partner[k] == bj) {
+                findPartner(k);
+            } else if (k < bi && (s[k][bi] > partnerSimilarity[k] ||
+                                  (s[k][bi] == partnerSimilarity[k] && bi < partner[k]))) {
+                partnerSimilarity[k] = s[k][bi];
+                partner[k] = bi;
+            }
+        }
     }
-    std::size_t chosen = n;
-    long chosenWeight = -1;
+    std::vector<std::vector<std::size_t>> clusters;
     for (std::size_t i = 0; i < n; ++i) {
         if (!active[i]) continue;
+        std::sort(parts[i].begin(), parts[i].end());
+        clusters.push_back(std::move(parts[i]));
+    }
+    return clusters;
+}
+
+std::vector<long> strongestCluster(const std::vector<WeightedMember>& members,
+                                   const std::function<double(std::size_t, std::size_t)>& alike, double threshold) {
+    const std::vector<std::vector<std::size_t>> clusters = averageLinkage(members.size(), alike, threshold);
+    const std::vector<std::size_t>* chosen = nullptr;
+    long chosenWeight = -1;
+    for (const auto& cluster : clusters) {
         long weight = 0;
-        for (std::size_t k : parts[i]) weight += members[k].weight;
+        for (std::size_t k : cluster) weight += members[k].weight;
         if (weight > chosenWeight) {
             chosenWeight = weight;
-            chosen = i;
+            chosen = &cluster;
         }
     }
     std::vector<long> kept;
-    if (chosen == n) return kept;
-    for (std::size_t k : parts[chosen]) kept.push_back(members[k].member);
+    if (!chosen) return kept;
+    for (std::size_t k : *chosen) kept.push_back(members[k].member);
     std::sort(kept.begin(), kept.end());
     return kept;
 }

@@ -52,6 +52,13 @@ struct WeightedMember {
     long weight;
 };
 
+// Average linkage over n items: the two most alike clusters merge while their mean pairwise
+// similarity is at least threshold (ties go to the pair that comes first in index order). The
+// clusters, each ascending, in the order of their first index. alike(i, j) for i < j.
+std::vector<std::vector<std::size_t>> averageLinkage(std::size_t n,
+                                                    const std::function<double(std::size_t, std::size_t)>& alike,
+                                                    double threshold);
+
 // The members clustered by average linkage: the two most alike clusters merge while their mean
 // pairwise similarity is at least threshold (ties go to the pair that comes first in member
 // order). Returns the members, ascending, of the cluster with the greatest weight (ties: the one

@@ -42,7 +42,7 @@ EquivalenceClass::~EquivalenceClass() {
 void EquivalenceClass::serialize(long threshold, int offset, std::ostream& data, std::ostream& log) const {
     RecordOutput out;
     out.putInt32(id + offset);
-    out.putInt32(patternId + offset);
+    out.putInt32(patternId == 0 ? 0 : patternId + offset);  // 0: a class of the trails, no pattern's
     out.putInt32(patternSignature);
     out.putInt32(sequenceLoc);
     out.putInt32(totalOcc);

@@ -241,6 +241,12 @@ public:
     // The profile of a word, pattern or class: a pattern's left side is its first element's, its
     // right side its last element's; a class's sides are the sums of its members' sides.
     tessel::Profile elementProfile(long id) const;
+    // Above 0, classifyTopLevel groups the units of the trails (words and patterns) whose
+    // neighbour profiles in the graph as it stands are alike at least this much (average linkage).
+    double unitCosine = 0;
+    // Each group of two or more units becomes a class that no pattern owns, and every trail passes
+    // through the class where it passed one of its members. Returns the number of classes made.
+    int classifyTopLevel(std::ostream& log);
 
 private:
     // extractPatterns with the rows grouped ahead; with groupedSearch only the rows that the groups

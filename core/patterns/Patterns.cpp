@@ -68,6 +68,14 @@ void Patterns::serialize(long threshold, int offset, const std::string& name, co
     if (!target.commit()) failWrite(file);
 }
 
+EquivalenceClass* Patterns::adoptClass(std::unique_ptr<EquivalenceClass> c) {
+    if (!c || classes.count(c->id)) return nullptr;
+    EquivalenceClass* kept = c.get();
+    classes.emplace(kept->id, kept);
+    unownedClasses_.push_back(std::move(c));
+    return kept;
+}
+
 long Patterns::deserialize(const std::string& path, long& elements, std::ostream& log) {
     long maxClassId = 0;
     return deserializeFile(path + "patterns.dat", elements, maxClassId, log);

@@ -54,6 +54,10 @@ public:
     std::set<TNT::Matrix<long>*> fullMatrices;
     std::set<std::vector<long>*> edgeIdVectors;
 
+    // Enters a class that no pattern owns (one that stands in the trails themselves) under its id;
+    // the store keeps it alive. The class, or null when its id is taken.
+    EquivalenceClass* adoptClass(std::unique_ptr<EquivalenceClass> c);
+
 private:
     // Classes read from a file that no pattern took (or whose id was already taken): the store
     // keeps them alive and frees them, since no pattern owns them.

@@ -1,0 +1,111 @@
+// Classes of the trails' top level: after learning, the units a rewired trail is made of (words and
+// patterns) are grouped by where they stand, each group becomes a class, and the trails pass
+// through the class instead of its members. A sentence then need not repeat the top-level shape of
+// one trail: any member of a group may stand where another stood.
+#include "patterns/PatternAcquisition.h"
+
+#include "engine/Profiles.h"
+#include "graph/RepDataStruct.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace {
+
+// The units compared are at most this many, the most frequent ones: clustering costs the square
+// of their number in memory and about its cube in time.
+constexpr std::size_t kMaxUnits = 2000;
+// One occurrence per trail is rewired per pass; a trail holding more members takes more passes.
+constexpr int kMaxPasses = 100;
+
+bool isMarkerWord(const std::string& word) { return word == "*" || (!word.empty() && word[0] == '#'); }
+
+}  // namespace
+
+int PatternAcquisition::classifyTopLevel(std::ostream& log) {
+    if (unitCosine <= 0 || !graph) return 0;
+    RepDataStruct& g = *graph;
+
+    // Occurrences of each unit: the trail edges that enter it.
+    std::map<long, long> occurrences;
+    for (auto [v, vend] = boost::vertices(g.graph); v != vend; ++v)
+        for (auto [e, eend] = boost::out_edges(*v, g.graph); e != eend; ++e)
+            if (g.getEdgeId(e) > 0) ++occurrences[g.getEdgeTargetVertexId(e)];
+    std::vector<long> units;
+    for (const auto& [unit, count] : occurrences) {
+        const bool word = unit >= 0 && unit < static_cast<long>(g.idToWord.size());
+        if (word && isMarkerWord(g.idToWord[static_cast<std::size_t>(unit)])) continue;
+        units.push_back(unit);
+    }
+    if (units.size() > kMaxUnits) {
+        std::stable_sort(units.begin(), units.end(),
+                         [&](long a, long b) { return occurrences.at(a) > occurrences.at(b); });
+        units.resize(kMaxUnits);
+        std::sort(units.begin(), units.end());
+    }
+
+    tessel::NeighbourProfiles profiles;
+    profiles.build(g);
+    std::vector<const tessel::Profile*> of;
+    of.reserve(units.size());
+    for (long unit : units) of.push_back(&profiles.of(unit));
+    const auto clusters = tessel::averageLinkage(
+        units.size(), [&](std::size_t i, std::size_t j) { return tessel::similarity(*of[i], *of[j]); }, unitCosine);
+
+    int made = 0;
+    for (const auto& cluster : clusters) {
+        if (cluster.size() < 2) continue;
+        if (static_cast<long>(g.uniqueId) + 1 >= MAX_VERTICES) {
+            const std::string message = "**ERROR: NO FREE IDS: the graph has " + std::to_string(MAX_VERTICES) +
+                                        " vertices and " + std::to_string(g.uniqueId) +
+                                        " are in use; no more classes of the top level are made";
+            log << message << std::endl;
+            std::cerr << message << std::endl;
+            break;
+        }
+        auto c = std::make_unique<EquivalenceClass>();
+        c->id = ++g.uniqueId;
+        int level = 0;
+        long total = 0;
+        std::set<long> members;
+        for (std::size_t k : cluster) {
+            const long unit = units[k];
+            members.insert(unit);
+            c->content.emplace(unit, static_cast<int>(std::min<long>(occurrences.at(unit), INT32_MAX)));
+            total += occurrences.at(unit);
+            level = std::max(level, getHierarchyLevel(static_cast<int>(unit)));
+        }
+        c->hierarchyLevel = level + 1;
+        c->totalOcc = static_cast<int>(std::min<long>(total, INT32_MAX));
+        c->totalOccInClass = c->totalOcc;
+        c->capacity = static_cast<int>(c->content.size());
+        const long id = c->id;
+        EquivalenceClass* kept = patterns.adoptClass(std::move(c));
+        if (!kept) continue;
+        indexClass(&patterns, kept, static_cast<int>(id), log);
+        log << "TOP-LEVEL CLASS " << id << " {";
+        for (long unit : members) log << ' ' << unit;
+        log << " }" << std::endl;
+
+        // An occurrence of a member is its out-edge on a trail.
+        for (int pass = 0; pass <= kMaxPasses; ++pass) {
+            std::vector<long> found;
+            for (long unit : members) {
+                const std::vector<long>& out = g.outEdgeIds(unit);
+                found.insert(found.end(), out.begin(), out.end());
+            }
+            found.erase(std::remove_if(found.begin(), found.end(), [](long e) { return e <= 0; }), found.end());
+            if (found.empty()) break;
+            std::sort(found.begin(), found.end());
+            std::set<int> indices;
+            for (int i = 0; i < static_cast<int>(found.size()); ++i) indices.insert(indices.end(), i);
+            g.mergeSubTrails(found, indices, 1, id, log);
+        }
+        ++made;
+    }
+    return made;
+}
