@@ -217,6 +217,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Number)
         ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
+    app.add_option("--unit-rounds", p.unitRounds,
+                   "generalise: rounds of that grouping after each epoch, the classes of one round being units "
+                   "of the next (fewer when a round makes no class)")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 1000))
+        ->group(learning);
 
     // Several learners.
     const char* several = "Several learners";
@@ -247,7 +253,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
-    for (const char* generaliseOnly : {"--class-cosine", "--unit-cosine"}) {
+    for (const char* generaliseOnly : {"--class-cosine", "--unit-cosine", "--unit-rounds"}) {
         if (app.count(generaliseOnly) > 0 && o.mode != MODE_GENERALISE) {
             err << "tessel_learn: error: " << generaliseOnly << ": applies to --mode " << MODE_GENERALISE << " only\n"
                 << "Run 'tessel_learn --help' for the switches." << std::endl;

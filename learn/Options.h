@@ -33,6 +33,9 @@ struct Parameters {
     // --mode generalise: the similarity of neighbour profiles at which the units of the trails'
     // top level group into classes after learning (0: none).
     double unitCosine = 0.95;
+    // --mode generalise: rounds of that grouping after each epoch (the classes of one round are
+    // units of the next).
+    int unitRounds = 4;
 };
 
 // A range of trail numbers, both ends included.

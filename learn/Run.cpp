@@ -154,6 +154,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     project->verbosity = p.verbosity;
     project->classCosine = o.mode == MODE_GENERALISE ? p.classCosine : 0;
     project->unitCosine = o.mode == MODE_GENERALISE ? p.unitCosine : 0;
+    project->unitRounds = p.unitRounds;
 
     const std::vector<Trail> trails = listTrails(graph);
     const std::vector<Trail> selected = selectTrails(trails, o.trails);
@@ -246,6 +247,13 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             record.exitReason = "interrupted";
             break;
         }
+        // A complete epoch ends with the top level grouped into classes, so that the next one
+        // learns over them (an interrupted one leaves the trails as learning left them).
+        if (project->unitCosine > 0) {
+            const long made = project->classifyTopLevel(log);
+            record.unitClasses += made;
+            record.epochs.back().unitClasses = made;
+        }
         if (e.storingCalls == 0) {
             record.exitReason = "converged";
             break;
@@ -253,12 +261,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     }
     outcome.signal = stopSignal();
     if (outcome.signal && record.exitReason == "interrupted") record.signal = signalName(outcome.signal);
-    // The top level generalises once learning has ended of itself, not after an interruption:
-    // continuing an interrupted run then goes on from the trails as learning left them.
-    if (record.exitReason != "interrupted" && project->unitCosine > 0) {
-        record.unitClasses = project->classifyTopLevel(log);
-        out << "Classes of the top level: " << record.unitClasses << std::endl;
-    }
+    if (project->unitCosine > 0) out << "Classes of the top level: " << record.unitClasses << std::endl;
 
     // The learned project: the copy of the input graph goes first, so that a graph file that
     // could not be written shows as a missing one.

@@ -42,6 +42,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     if (o.mode == MODE_GENERALISE) {
         j["parameters"]["class-cosine"] = p.classCosine;
         j["parameters"]["unit-cosine"] = p.unitCosine;
+        j["parameters"]["unit-rounds"] = p.unitRounds;
     }
     j["driver"] = {{"epochs", o.epochs},
                    {"order", o.order == Order::Shuffle ? "shuffle" : "corpus"},
@@ -53,7 +54,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     j["search_paths"] = run.searchPaths;
     j["initial"] = {{"patterns", run.initialPatterns}, {"classes", run.initialClasses}, {"size_bits", run.initialSizeBits}};
     json epochs = json::array();
-    for (const EpochRecord& e : run.epochs)
+    for (const EpochRecord& e : run.epochs) {
         epochs.push_back({{"epoch", e.epoch},
                           {"trails", e.trails},
                           {"storing_calls", e.storingCalls},
@@ -63,6 +64,8 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
                           {"classes", e.classes},
                           {"seconds", rounded(e.seconds)},
                           {"complete", e.complete}});
+        if (o.mode == MODE_GENERALISE) epochs.back()["unit_classes"] = e.unitClasses;
+    }
     j["epochs"] = epochs;
     const long patterns = run.epochs.empty() ? run.initialPatterns : run.epochs.back().patterns;
     const long classes = run.epochs.empty() ? run.initialClasses : run.epochs.back().classes;

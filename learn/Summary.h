@@ -19,6 +19,7 @@ struct EpochRecord {
     long classes = 0;
     double seconds = 0;
     bool complete = true;     // false when a signal cut it short
+    long unitClasses = 0;     // --mode generalise: classes of the top level made after it
 };
 
 struct RunRecord {

@@ -1,5 +1,6 @@
 #include "engine/Profiles.h"
 
+#include "engine/EngineConstants.h"
 #include "graph/RepDataStruct.h"
 
 #include <algorithm>
@@ -65,10 +66,13 @@ void NeighbourProfiles::build(RepDataStruct& graph) {
     for (auto [v, vend] = boost::vertices(graph.graph); v != vend; ++v) {
         for (auto [e, eend] = boost::out_edges(*v, graph.graph); e != eend; ++e) {
             if (graph.getEdgeId(e) <= 0) continue;  // loops and the inside of patterns belong to no trail
+            const long id = graph.getEdgeId(e);
             const long from = graph.getEdgeSourceVertexId(e);
             const long to = graph.getEdgeTargetVertexId(e);
             right[from][to] += 1;
             left[to][from] += 1;
+            // A trail's first vertex stands after the sentence's start.
+            if (id % MAX_SEQUENCE_LENGTH == 0) left[from][kSentenceStart] += 1;
         }
     }
     profiles_.clear();

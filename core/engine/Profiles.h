@@ -17,6 +17,9 @@ namespace tessel {
 // A distribution over vertices: (vertex, weight) by ascending vertex, each vertex once.
 using Distribution = std::vector<std::pair<long, double>>;
 
+// The left neighbour of a trail's first vertex: the start of the sentence, which no vertex is.
+inline constexpr long kSentenceStart = -1;
+
 struct Profile {
     Distribution left;   // the vertices just before
     Distribution right;  // the vertices just after
@@ -32,7 +35,8 @@ Distribution added(const Distribution& a, const Distribution& b, double factor =
 Distribution normalised(Distribution d);
 
 // The profiles of the graph's vertices, counted over the consecutive pairs of its trails (edges
-// with a positive id) and normalised to unit length on each side.
+// with a positive id; the first vertex of a trail has kSentenceStart on its left) and normalised
+// to unit length on each side.
 class NeighbourProfiles {
 public:
     void build(RepDataStruct& graph);

@@ -27,14 +27,28 @@ bool isMarkerWord(const std::string& word) { return word == "*" || (!word.empty(
 }  // namespace
 
 int PatternAcquisition::classifyTopLevel(std::ostream& log) {
+    int made = 0;
+    for (int round = 0; round < unitRounds; ++round) {
+        const int now = classifyTopLevelOnce(log);
+        made += now;
+        if (now == 0) break;
+    }
+    return made;
+}
+
+int PatternAcquisition::classifyTopLevelOnce(std::ostream& log) {
     if (unitCosine <= 0 || !graph) return 0;
     RepDataStruct& g = *graph;
 
-    // Occurrences of each unit: the trail edges that enter it.
+    // Occurrences of each unit: the trail edges that leave it (every unit but the end vertex has
+    // one per occurrence, the first of a trail too).
     std::map<long, long> occurrences;
     for (auto [v, vend] = boost::vertices(g.graph); v != vend; ++v)
         for (auto [e, eend] = boost::out_edges(*v, g.graph); e != eend; ++e)
-            if (g.getEdgeId(e) > 0) ++occurrences[g.getEdgeTargetVertexId(e)];
+            if (g.getEdgeId(e) > 0) ++occurrences[g.getEdgeSourceVertexId(e)];
+    tessel::NeighbourProfiles profiles;
+    profiles.build(g);
+    // The sentence markers are no units.
     std::vector<long> units;
     for (const auto& [unit, count] : occurrences) {
         const bool word = unit >= 0 && unit < static_cast<long>(g.idToWord.size());
@@ -48,8 +62,6 @@ int PatternAcquisition::classifyTopLevel(std::ostream& log) {
         std::sort(units.begin(), units.end());
     }
 
-    tessel::NeighbourProfiles profiles;
-    profiles.build(g);
     std::vector<const tessel::Profile*> of;
     of.reserve(units.size());
     for (long unit : units) of.push_back(&profiles.of(unit));

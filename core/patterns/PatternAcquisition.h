@@ -244,6 +244,9 @@ public:
     // Above 0, classifyTopLevel groups the units of the trails (words and patterns) whose
     // neighbour profiles in the graph as it stands are alike at least this much (average linkage).
     double unitCosine = 0;
+    // Grouping is repeated up to this many rounds (until a round makes no class): the classes of
+    // one round are units of the next.
+    int unitRounds = 1;
     // Each group of two or more units becomes a class that no pattern owns, and every trail passes
     // through the class where it passed one of its members. Returns the number of classes made.
     int classifyTopLevel(std::ostream& log);
@@ -263,4 +266,5 @@ private:
     // The neighbour profiles of the graph as it was when the first class was validated.
     mutable std::unique_ptr<tessel::NeighbourProfiles> profiles_;
     tessel::Profile elementProfile(long id, int depth) const;
+    int classifyTopLevelOnce(std::ostream& log);
 };

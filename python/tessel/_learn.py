@@ -29,6 +29,7 @@ _DEFAULTS = {
     "mode": "literal",
     "class_cosine": 0.9,
     "unit_cosine": 0.95,
+    "unit_rounds": 4,
     "epochs": 1,
     "order": "corpus",
     "seed": 1,
@@ -115,7 +116,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
           min_pattern_length: float = 1, flow_threshold: float = 0, max_scored_length: int = 10,
           boundary_mode: int = 0, skip_empty_words: int = 0, source_trails_only: int = 0, rewiring_mode: int = 1,
           max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "literal", class_cosine: float = 0.9,
-          unit_cosine: float = 0.95, epochs: int = 1,
+          unit_cosine: float = 0.95, unit_rounds: int = 4, epochs: int = 1,
           order: str = "corpus", seed: int = 1, no_rewire: bool = False, trails: Optional[str] = None,
           echo: bool = False, learners: Optional[int] = None, jobs: Optional[int] = None) -> Grammar:
     """Learns patterns and equivalence classes from a corpus and returns the learned grammar.
@@ -134,7 +135,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
     mode ("literal", or "generalise": classes validated by where their members stand), class_cosine
     (generalise only: the similarity of neighbour profiles at which class members cluster), unit_cosine
     (generalise only: the similarity at which the words and patterns of the trails group into classes
-    after learning; 0: none), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
+    after each epoch; 0: none), unit_rounds (generalise only: rounds of that grouping), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
     seed, no_rewire, trails ("FIRST:LAST"), echo, learners (N learners over shuffled orders,
     combined into one output), jobs (learner processes at once).
 
@@ -148,7 +149,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
                   max_scored_length=max_scored_length, boundary_mode=boundary_mode, skip_empty_words=skip_empty_words,
                   source_trails_only=source_trails_only, rewiring_mode=rewiring_mode,
                   max_iterations_per_path=max_iterations_per_path, verbosity=verbosity, mode=mode,
-                  class_cosine=class_cosine, unit_cosine=unit_cosine, epochs=epochs,
+                  class_cosine=class_cosine, unit_cosine=unit_cosine, unit_rounds=unit_rounds, epochs=epochs,
                   order=order, seed=seed, no_rewire=no_rewire, trails=trails, echo=echo, learners=learners, jobs=jobs)
     output = os.fspath(output)
     with tempfile.TemporaryDirectory(prefix="tessel-learn-") as scratch:

@@ -123,7 +123,8 @@ TEST(SeveralLearners, ModeLiteralIsTheEngineAsItStands) {
 }
 
 // --mode generalise learns otherwise than literal, repeats itself byte for byte, runs with
-// several learners, and records its switch; --class-cosine belongs to it alone.
+// several learners, and records its switches; --class-cosine, --unit-cosine and --unit-rounds
+// belong to it alone.
 TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     Project p(2000);  // enough sentences for classes that the mode narrows
     const std::vector<std::string> generalise = {"--quiet", "--mode", "generalise", "--class-cosine", "0.9"};
@@ -135,7 +136,20 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     const nlohmann::json summary = summaryOf(p.in("a"));
     EXPECT_EQ(summary["mode"], "generalise");
     EXPECT_EQ(summary["parameters"]["class-cosine"], 0.9);
+    EXPECT_EQ(summary["parameters"]["unit-cosine"], 0.95);
+    EXPECT_EQ(summary["parameters"]["unit-rounds"], 4);
+    // The top level was grouped, and the trails went through the new classes: the learned graph
+    // differs from the one learned with the grouping off.
+    EXPECT_GT(summary["unit_classes"].get<long>(), 0);
+    EXPECT_EQ(summary["epochs"][0]["unit_classes"], summary["unit_classes"]);
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise +
+                                      std::vector<std::string>{"--unit-cosine", "0", "--output", p.in("flat")})
+                  .status,
+              0);
+    EXPECT_EQ(summaryOf(p.in("flat"))["unit_classes"], 0);
+    EXPECT_NE(readFile(p.in("flat") + "/graph.dat"), readFile(p.in("a") + "/graph.dat"));
     EXPECT_FALSE(summaryOf(p.in("lit"))["parameters"].contains("class-cosine"));
+    EXPECT_FALSE(summaryOf(p.in("lit")).contains("unit_classes"));
 
     ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise +
                                       std::vector<std::string>{"--learners", "2", "--jobs", "2", "--output", p.in("two")})
@@ -143,10 +157,13 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
               0);
     EXPECT_EQ(summaryOf(p.in("two") + "/learner-1")["mode"], "generalise");
 
-    RunResult bad = learn(p.cwd.path(), p.input() + std::vector<std::string>{"--class-cosine", "0.8", "--output", p.in("c")});
-    EXPECT_EQ(bad.status, 1);
-    EXPECT_NE(bad.err.find("--class-cosine: applies to --mode generalise only"), std::string::npos) << bad.err;
-    EXPECT_FALSE(fs::exists(p.in("c")));
+    for (const std::vector<std::string>& only :
+         {std::vector<std::string>{"--class-cosine", "0.8"}, {"--unit-cosine", "0.9"}, {"--unit-rounds", "2"}}) {
+        RunResult bad = learn(p.cwd.path(), p.input() + only + std::vector<std::string>{"--output", p.in("c")});
+        EXPECT_EQ(bad.status, 1) << only[0];
+        EXPECT_NE(bad.err.find(only[0] + ": applies to --mode generalise only"), std::string::npos) << bad.err;
+        EXPECT_FALSE(fs::exists(p.in("c")));
+    }
 }
 
 TEST(SeveralLearners, CombineTakesRunsOnTheSameInputAndRefusesOthers) {
