@@ -46,9 +46,10 @@ struct TrailRange {
 
 enum class Order { Corpus, Shuffle };
 
-// The learning modes. literal is the engine as it stands, under a name that scripts can ask for
-// whatever the default becomes; generalise validates each new class by its members' neighbour
-// profiles (--class-cosine).
+// The learning modes. literal is the engine as it stands, under a name that scripts can ask for;
+// generalise, the default since it learns the example grammars better, validates each new class
+// by its members' neighbour profiles (--class-cosine) and groups the trails' top level into
+// classes after each epoch (--unit-cosine, --unit-rounds).
 inline constexpr const char* MODE_LITERAL = "literal";
 inline constexpr const char* MODE_GENERALISE = "generalise";
 
@@ -70,7 +71,7 @@ struct Options {
     bool quiet = false;
     bool echo = false;
 
-    std::string mode = MODE_LITERAL;
+    std::string mode = MODE_GENERALISE;
     // Several learners: 0 when --learners was not given (one learner, or as many as the input
     // project has when it is an output of several).
     int learners = 0;

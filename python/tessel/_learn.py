@@ -26,7 +26,7 @@ _DEFAULTS = {
     "rewiring_mode": 1,
     "max_iterations_per_path": 0,
     "verbosity": 0,
-    "mode": "literal",
+    "mode": "generalise",
     "class_cosine": 0.9,
     "unit_cosine": 0.95,
     "unit_rounds": 4,
@@ -115,7 +115,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
           window_length: int = 6, coverage: float = 0.8, eta: float = 0.8, min_significance: float = 0.999,
           min_pattern_length: float = 1, flow_threshold: float = 0, max_scored_length: int = 10,
           boundary_mode: int = 0, skip_empty_words: int = 0, source_trails_only: int = 0, rewiring_mode: int = 1,
-          max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "literal", class_cosine: float = 0.9,
+          max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "generalise", class_cosine: float = 0.9,
           unit_cosine: float = 0.95, unit_rounds: int = 4, epochs: int = 1,
           order: str = "corpus", seed: int = 1, no_rewire: bool = False, trails: Optional[str] = None,
           echo: bool = False, learners: Optional[int] = None, jobs: Optional[int] = None) -> Grammar:

@@ -99,15 +99,22 @@ TEST(SeveralLearners, AreTheirPlainRunsWhateverTheJobsAndContinueTogether) {
     EXPECT_TRUE(p.cwd.list().empty());
 }
 
-TEST(SeveralLearners, ModeLiteralIsTheEngineAsItStands) {
+// The default mode is generalise; literal is a mode of its own.
+TEST(SeveralLearners, ModeGeneraliseIsTheDefaultAndLiteralItsOwn) {
     Project p;
     ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--output", p.in("a")}).status, 0);
-    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--mode", "literal", "--output",
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--mode", "generalise", "--output",
                                                                         p.in("b")})
                   .status,
               0);
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--mode", "literal", "--output",
+                                                                        p.in("lit")})
+                  .status,
+              0);
     expectSameLearning(p.in("a"), p.in("b"));
-    EXPECT_EQ(summaryOf(p.in("b"))["mode"], "literal");
+    EXPECT_EQ(summaryOf(p.in("a"))["mode"], "generalise");
+    EXPECT_EQ(summaryOf(p.in("lit"))["mode"], "literal");
+    EXPECT_NE(readFile(p.in("lit") + "/graph.dat"), readFile(p.in("a") + "/graph.dat"));
     RunResult bad = learn(p.cwd.path(), p.input() + std::vector<std::string>{"--mode", "clever", "--output", p.in("c")});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("--mode"), std::string::npos) << bad.err;
@@ -128,7 +135,10 @@ TEST(SeveralLearners, ModeLiteralIsTheEngineAsItStands) {
 TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     Project p(2000);  // enough sentences for classes that the mode narrows
     const std::vector<std::string> generalise = {"--quiet", "--mode", "generalise", "--class-cosine", "0.9"};
-    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--output", p.in("lit")}).status, 0);
+    ASSERT_EQ(learn(p.cwd.path(), p.input() + std::vector<std::string>{"--quiet", "--mode", "literal", "--output",
+                                                                        p.in("lit")})
+                  .status,
+              0);
     ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise + std::vector<std::string>{"--output", p.in("a")}).status, 0);
     ASSERT_EQ(learn(p.cwd.path(), p.input() + generalise + std::vector<std::string>{"--output", p.in("b")}).status, 0);
     expectSameLearning(p.in("a"), p.in("b"));
@@ -159,7 +169,8 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
 
     for (const std::vector<std::string>& only :
          {std::vector<std::string>{"--class-cosine", "0.8"}, {"--unit-cosine", "0.9"}, {"--unit-rounds", "2"}}) {
-        RunResult bad = learn(p.cwd.path(), p.input() + only + std::vector<std::string>{"--output", p.in("c")});
+        RunResult bad =
+            learn(p.cwd.path(), p.input() + only + std::vector<std::string>{"--mode", "literal", "--output", p.in("c")});
         EXPECT_EQ(bad.status, 1) << only[0];
         EXPECT_NE(bad.err.find(only[0] + ": applies to --mode generalise only"), std::string::npos) << bad.err;
         EXPECT_FALSE(fs::exists(p.in("c")));
