@@ -20,7 +20,9 @@
 # memory of its largest process), then
 #   recall, precision, F1   tessel_grammar eval --target TARGET --learned LEARNED -n N --seed S
 #   bracket F1 train        the first N corpus sentences parsed with the learned grammar
-#                           (parse --brackets), scored against their gold brackets (brackets)
+#                           (parse --brackets --partial: a rejected sentence is analysed as the
+#                           fewest learned units that cover it), scored against their gold
+#                           brackets (brackets)
 #   bracket F1 unseen       the same for N sentences generated from the target with seed -U
 #   right-branching         the baseline's bracket F1 on the same sentences
 # Rows go to OUTDIR/results.tsv, keyed by grammar, size and configuration. A row is reused (so a
@@ -172,7 +174,7 @@ for g in $grammars; do
   for size in $sizes; do
     project=$out/projects/$g/$size
     corpus_sha=$(sha "$corpora/$g/$size.txt")
-    scoring="n=$n seed=$seed unseen-seed=$unseen_seed corpus=1:$corpus_sha"
+    scoring="n=$n seed=$seed unseen-seed=$unseen_seed corpus=1:$corpus_sha brackets=partial"
     for c in "$@"; do
       cell=$((cell + 1))
       name=${c%%:*}
@@ -211,7 +213,7 @@ for g in $grammars; do
       for set in train unseen; do
         if [ $set = train ]; then s=$sets/$g.$size.train; else s=$sets/$g.unseen; fi
         step "parse $set" "$s.txt" "$run/$set.parse" "$run/$set.parse.err" \
-          "$grammar" parse "$run/learned" --brackets
+          "$grammar" parse "$run/learned" --brackets --partial
         step "brackets $set" /dev/null "$run/$set.brackets.out" "$run/$set.brackets.err" \
           "$grammar" brackets --gold "$s.gold" --test "$run/$set.parse" --json "$run/$set.brackets.json"
       done

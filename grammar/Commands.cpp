@@ -136,7 +136,10 @@ int runParse(const ParseOptions& options, std::istream& in, std::ostream& out, s
     while (std::getline(in, line)) {
         const std::vector<std::string> words = sentenceWords(line);
         const bool ok = options.brackets ? parser.parse(words, spans) : parser.accepts(words);
-        out << (ok ? "1\t" : "0\t") << (ok && options.brackets ? renderBrackets(words, spans) : joined(words)) << '\n';
+        const bool partial = !ok && options.brackets && options.partial;
+        if (partial) parser.cover(words, spans);
+        out << (ok ? "1\t" : "0\t") << ((ok && options.brackets) || partial ? renderBrackets(words, spans) : joined(words))
+            << '\n';
         accepted += ok;
         ++total;
     }

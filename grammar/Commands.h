@@ -32,8 +32,10 @@ int runGenerate(const GenerateOptions& options, std::ostream& out, std::ostream&
 struct ParseOptions {
     ProjectArgument project;
     bool brackets = false;
+    bool partial = false;  // with brackets: a rejected sentence in brackets too (GrammarParser::cover)
 };
-// One line per input line: 1 or 0, a tab, the sentence (in brackets when asked and accepted).
+// One line per input line: 1 or 0, a tab, the sentence (in brackets when asked and accepted, or
+// with partial when rejected).
 int runParse(const ParseOptions& options, std::istream& in, std::ostream& out, std::ostream& err);
 
 struct EvalOptions {

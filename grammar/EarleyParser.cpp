@@ -303,6 +303,44 @@ bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span
     return true;
 }
 
+bool EarleyParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans, long& units) {
+    spans.clear();
+    units = 0;
+    if (!recognise(words)) return false;
+    // best[j]: the fewest units that cover the first j words; choice[j]: the completed pattern
+    // item in set j that ends the best cover, or -1 for the word before j.
+    std::vector<long> best(static_cast<std::size_t>(length_) + 1, 0);
+    std::vector<int> choice(static_cast<std::size_t>(length_) + 1, -1);
+    for (int j = 1; j <= length_; ++j) {
+        best[static_cast<std::size_t>(j)] = best[static_cast<std::size_t>(j - 1)] + 1;
+        const auto& set = sets_[static_cast<std::size_t>(j)];
+        for (std::size_t idx = 0; idx < set.size(); ++idx) {
+            const Item& item = set[idx];
+            if (symbolAt_[static_cast<std::size_t>(item.pos)] != kEnd || item.origin >= j) continue;
+            const int lhs = g_.rules[static_cast<std::size_t>(ruleOfPos_[static_cast<std::size_t>(item.pos)])].lhs;
+            if (g_.nonterminals[static_cast<std::size_t>(lhs)].kind != Nonterminal::Kind::Pattern) continue;
+            const long through = best[static_cast<std::size_t>(item.origin)] + 1;
+            if (through < best[static_cast<std::size_t>(j)]) {
+                best[static_cast<std::size_t>(j)] = through;
+                choice[static_cast<std::size_t>(j)] = static_cast<int>(idx);
+            }
+        }
+    }
+    units = best[static_cast<std::size_t>(length_)];
+    long nodes = 0;
+    for (int j = length_; j > 0;) {
+        const int idx = choice[static_cast<std::size_t>(j)];
+        if (idx < 0) {
+            --j;
+            continue;
+        }
+        collect(j, idx, spans, nodes);
+        j = sets_[static_cast<std::size_t>(j)][static_cast<std::size_t>(idx)].origin;
+    }
+    std::sort(spans.begin(), spans.end());
+    return true;
+}
+
 bool EarleyParser::parseTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree) {
     tree.clear();
     if (!recognise(words)) return false;

@@ -24,6 +24,12 @@ public:
     // The same; nodes receives the number of nonterminal nodes of the analysis.
     bool parse(const std::vector<std::string>& words, std::vector<Span>& spans, long& nodes);
 
+    // With a grammar made by Grammar::coverOf: the analysis of the words with the fewest units (a
+    // unit being a pattern of the original grammar or a single word; on a tie, words before
+    // patterns at each end position). spans receives the span of every pattern node of it, units
+    // the number of units. False only when a word is not in the grammar.
+    bool cover(const std::vector<std::string>& words, std::vector<Span>& spans, long& units);
+
     // One node of an analysis: a nonterminal over words [begin, end); its children in order are
     // nodes (their index, 0 and up) or words (-(position + 1)).
     struct TreeNode {

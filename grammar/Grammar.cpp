@@ -109,6 +109,21 @@ std::string Grammar::name(int nonterminal) const {
     return learner + "E" + std::to_string(n.id);
 }
 
+Grammar Grammar::coverOf(const Grammar& g) {
+    Grammar c = g;
+    const int units = c.addNonterminal(Nonterminal::Kind::Class, 0);
+    const int unit = c.addNonterminal(Nonterminal::Kind::Class, 0);
+    c.start = c.addNonterminal(Nonterminal::Kind::Start, 0);
+    c.addRule(c.start, {units});
+    c.addRule(units, {units, unit});
+    c.addRule(units, {unit});
+    for (int n = 0; n < static_cast<int>(g.nonterminals.size()); ++n)
+        if (g.nonterminals[static_cast<std::size_t>(n)].kind == Nonterminal::Kind::Pattern) c.addRule(unit, {n});
+    for (int t = 0; t < static_cast<int>(g.terminals.size()); ++t) c.addRule(unit, {terminalSymbol(t)});
+    c.analyse();
+    return c;
+}
+
 Grammar Grammar::unionOf(const std::vector<Grammar>& parts) {
     Grammar g;
     g.start = g.addNonterminal(Nonterminal::Kind::Start, 0);

@@ -56,6 +56,10 @@ public:
     // are the parts' start symbols, each part's nonterminals marked with its learner number
     // (1 for the first). Analysed.
     static Grammar unionOf(const std::vector<Grammar>& parts);
+    // The grammar that derives every sentence of its words as a sequence of units, each a pattern
+    // of g or a single word: g's rules, and a new start symbol over a left-recursive sequence of
+    // units (nonterminals of kind Class, so that an analysis spans only g's patterns). Analysed.
+    static Grammar coverOf(const Grammar& g);
 
     // "START", "P<id>" or "E<id>"; in a grammar of several learners, learner k's symbols are
     // "L<k>_START", "L<k>_P<id>" and "L<k>_E<id>".

@@ -19,7 +19,7 @@ std::unique_ptr<LoadedGrammar> loadGrammar(const ProjectLocation& where, std::os
     return loaded;
 }
 
-GrammarParser::GrammarParser(const LoadedGrammar& loaded) : whole_(loaded.grammar) {
+GrammarParser::GrammarParser(const LoadedGrammar& loaded) : loaded_(loaded), whole_(loaded.grammar) {
     learners_.reserve(loaded.parts.size());
     for (const Grammar& part : loaded.parts) learners_.emplace_back(part);
 }
@@ -46,6 +46,29 @@ bool GrammarParser::parse(const std::vector<std::string>& words, std::vector<Spa
 }  // namespace grammar
 
 namespace grammar {
+
+void GrammarParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans) {
+    spans.clear();
+    if (!coverer_) {
+        coverGrammar_ = std::make_unique<Grammar>(Grammar::coverOf(loaded_.grammar));
+        coverer_ = std::make_unique<EarleyParser>(*coverGrammar_);
+    }
+    // Words the grammar does not have split the sentence; each stretch between them is covered
+    // on its own.
+    std::vector<std::string> stretch;
+    long units = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= words.size(); ++i) {
+        if (i < words.size() && coverGrammar_->findTerminal(words[i]) >= 0) continue;
+        if (i > begin) {
+            stretch.assign(words.begin() + static_cast<long>(begin), words.begin() + static_cast<long>(i));
+            if (coverer_->cover(stretch, scratch_, units))
+                for (const Span& s : scratch_)
+                    spans.push_back({s.begin + static_cast<int>(begin), s.end + static_cast<int>(begin)});
+        }
+        begin = i + 1;
+    }
+}
 
 bool GrammarParser::parseTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree,
                               int& learner) {

@@ -40,8 +40,15 @@ public:
     bool parseTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree, int& learner);
     // Which learner gave the last analysis (1 and up; 0 for one project or no analysis).
     int lastLearner() const { return lastLearner_; }
+    // An analysis for any sentence, accepted or not: the fewest learned units that cover it, each
+    // a pattern (of any learner) or a single word; a word the grammar does not have is a unit of
+    // its own. spans receives the span of every pattern node.
+    void cover(const std::vector<std::string>& words, std::vector<Span>& spans);
 
 private:
+    const LoadedGrammar& loaded_;
+    std::unique_ptr<Grammar> coverGrammar_;   // made on first use
+    std::unique_ptr<EarleyParser> coverer_;
     EarleyParser whole_;
     std::vector<EarleyParser> learners_;
     std::vector<Span> scratch_;

@@ -41,7 +41,12 @@ int main(int argc, char** argv) {
     grammar::ParseOptions parse;
     CLI::App* par = app.add_subcommand("parse", "parse sentences from standard input: 1 or 0, a tab, the sentence");
     projectSwitches(par, parse.project);
-    par->add_flag("--brackets", parse.brackets, "write an accepted sentence as one analysis in brackets");
+    CLI::Option* parseBrackets =
+        par->add_flag("--brackets", parse.brackets, "write an accepted sentence as one analysis in brackets");
+    par->add_flag("--partial", parse.partial,
+                  "with --brackets: write a rejected sentence (still 0) in brackets too, as the fewest learned units "
+                  "that cover it, patterns where they match and words elsewhere")
+        ->needs(parseBrackets);
 
     grammar::EvalOptions eval;
     eval.maxDepth = grammar::Generator::kDefaultMaxDepth;

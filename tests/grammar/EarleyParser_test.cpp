@@ -1,6 +1,7 @@
 // The parser on grammars that defeat simple parsers: left recursion, empty alternatives, cycles
 // of unit rules and heavy ambiguity; and the analysis it gives.
 #include "EarleyParser.h"
+#include "LoadedGrammar.h"
 #include "Generator.h"
 #include "GrammarText.h"
 
@@ -94,3 +95,41 @@ TEST(EarleyParser, AcceptsEverySentenceTheGeneratorDerives) {
 }
 
 }  // namespace
+
+// A rejected sentence still gets an analysis: the fewest units (patterns or single words) that
+// cover it; a word the grammar lacks is a unit of its own and splits the sentence.
+TEST(EarleyParser, PartialAnalysesCoverWithTheFewestUnits) {
+    const grammar::Grammar g = grammarFromText(
+        "S -> Np! Vp! ; Np! -> Det Nom! | Det N ; Nom! -> Adj N ; Vp! -> V | V Np! ; Det -> the ; N -> dog | cat ;"
+        "Adj -> big ; V -> runs | sees");
+    const grammar::Grammar cover = grammar::Grammar::coverOf(g);
+    grammar::EarleyParser parser(cover);
+    struct Case {
+        const char* sentence;
+        long units;
+        const char* brackets;
+    };
+    const Case cases[] = {
+        {"the big dog the cat", 2, "[[the [big dog]] [the cat]]"},
+        {"sees the cat the dog", 2, "[[sees [the cat]] [the dog]]"},  // not sees + the cat + the dog
+        {"cat big the", 3, "[cat big the]"},
+        {"the big dog sees the cat", 2, "[[the [big dog]] [sees [the cat]]]"},  // the start symbol is no unit
+    };
+    for (const Case& c : cases) {
+        std::vector<grammar::Span> spans;
+        long units = 0;
+        ASSERT_TRUE(parser.cover(wordsOf(c.sentence), spans, units)) << c.sentence;
+        EXPECT_EQ(units, c.units) << c.sentence;
+        EXPECT_EQ(grammar::renderBrackets(wordsOf(c.sentence), spans), c.brackets) << c.sentence;
+    }
+    std::vector<grammar::Span> spans;
+    long units = 0;
+    EXPECT_FALSE(parser.cover(wordsOf("the zebra"), spans, units));
+
+    grammar::LoadedGrammar loaded;
+    loaded.grammar = g;
+    grammar::GrammarParser withUnknown(loaded);
+    const auto words = wordsOf("the big dog zebra sees the cat");
+    withUnknown.cover(words, spans);
+    EXPECT_EQ(grammar::renderBrackets(words, spans), "[[the [big dog]] zebra [sees [the cat]]]");
+}

@@ -95,6 +95,16 @@ TEST(TesselGrammar, ParseGivesOneAnalysisOfAHandCheckedGrammar) {
                                                       "0\tthe dog sleeps zebra", "0\t"}));
     const RunResult plain = grammarRun(dir, {"parse", "toy"}, "the big dog sleeps #\n");
     EXPECT_EQ(plain.out, "1\tthe big dog sleeps\n");
+
+    // --partial: the rejected ones in brackets too, as the fewest patterns and words that cover them.
+    const RunResult partial = grammarRun(dir, {"parse", "toy", "--brackets", "--partial"},
+                                         "the big dog sleeps\ndog the sleeps\nthe dog sleeps zebra\nthe dog the cat\n");
+    ASSERT_EQ(partial.status, 0) << partial.err;
+    EXPECT_EQ(lines(partial.out), (std::vector<std::string>{"1\t[[the big dog] sleeps]", "0\t[dog the sleeps]",
+                                                            "0\t[[[the dog] sleeps] zebra]", "0\t[[the dog] [the cat]]"}));
+    const RunResult alone = grammarRun(dir, {"parse", "toy", "--partial"}, "the dog\n");
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_NE(alone.err.find("--partial"), std::string::npos) << alone.err;
 }
 
 // An alternative of blanks is an empty pattern; NP and VP recurse on the left.
