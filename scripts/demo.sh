@@ -5,7 +5,7 @@
 #   3. tessel turns the corpus into a project (index file and graph file);
 #   4. tessel_learn learns patterns and equivalence classes from it (its default parameters);
 #   5. tessel_grammar eval compares the learned grammar with the original (recall, precision, F1),
-#      and parse --brackets / brackets score its analyses of the corpus against the gold ones;
+#      and parse --brackets --partial / brackets score its analyses of the corpus against the gold ones;
 #   6. tessel_grammar export --dot draws one learned pattern tree, rendered to PNG by Graphviz.
 # It prints the first learned patterns spelled in words, the figures, and where every output is.
 #
@@ -78,7 +78,7 @@ echo "== 5. tessel_grammar eval: the learned grammar against the original (1000 
 "$bin/grammar/tessel_grammar" eval --target target --learned learned -n 1000 --seed 7 --json eval.json > eval.txt \
     2> eval.log
 sed -n '/^measure/,$p' eval.txt | sed 's/^/   /'
-sed 's/ #$//' corpus.txt | "$bin/grammar/tessel_grammar" parse learned --brackets > parsed.txt 2> parse.log
+sed 's/ #$//' corpus.txt | "$bin/grammar/tessel_grammar" parse learned --brackets --partial > parsed.txt 2> parse.log
 "$bin/grammar/tessel_grammar" brackets --gold corpus.gold --test parsed.txt --json brackets.json > brackets.txt
 echo "   bracketings of the corpus by the learned grammar, scored against the gold ones ($(cat parse.log)):"
 sed -n '/^bracketing/,$p' brackets.txt | sed 's/^/   /'
