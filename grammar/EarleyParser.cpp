@@ -303,14 +303,13 @@ bool EarleyParser::parse(const std::vector<std::string>& words, std::vector<Span
     return true;
 }
 
-bool EarleyParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans, long& units) {
-    spans.clear();
+bool EarleyParser::coverChoices(const std::vector<std::string>& words, std::vector<int>& choice, long& units) {
     units = 0;
     if (!recognise(words)) return false;
     // best[j]: the fewest units that cover the first j words; choice[j]: the completed pattern
     // item in set j that ends the best cover, or -1 for the word before j.
     std::vector<long> best(static_cast<std::size_t>(length_) + 1, 0);
-    std::vector<int> choice(static_cast<std::size_t>(length_) + 1, -1);
+    choice.assign(static_cast<std::size_t>(length_) + 1, -1);
     for (int j = 1; j <= length_; ++j) {
         best[static_cast<std::size_t>(j)] = best[static_cast<std::size_t>(j - 1)] + 1;
         const auto& set = sets_[static_cast<std::size_t>(j)];
@@ -327,6 +326,13 @@ bool EarleyParser::cover(const std::vector<std::string>& words, std::vector<Span
         }
     }
     units = best[static_cast<std::size_t>(length_)];
+    return true;
+}
+
+bool EarleyParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans, long& units) {
+    spans.clear();
+    std::vector<int> choice;
+    if (!coverChoices(words, choice, units)) return false;
     long nodes = 0;
     for (int j = length_; j > 0;) {
         const int idx = choice[static_cast<std::size_t>(j)];
@@ -338,6 +344,30 @@ bool EarleyParser::cover(const std::vector<std::string>& words, std::vector<Span
         j = sets_[static_cast<std::size_t>(j)][static_cast<std::size_t>(idx)].origin;
     }
     std::sort(spans.begin(), spans.end());
+    return true;
+}
+
+bool EarleyParser::coverTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree) {
+    tree.clear();
+    std::vector<int> choice;
+    long units = 0;
+    if (!coverChoices(words, choice, units)) return false;
+    tree.emplace_back();
+    tree[0].nonterminal = g_.start;
+    tree[0].begin = 0;
+    tree[0].end = length_;
+    std::vector<int> children;  // last unit first
+    for (int j = length_; j > 0;) {
+        const int idx = choice[static_cast<std::size_t>(j)];
+        if (idx < 0) {
+            children.push_back(-j);  // the word at j - 1
+            --j;
+            continue;
+        }
+        children.push_back(buildTree(j, idx, tree));
+        j = sets_[static_cast<std::size_t>(j)][static_cast<std::size_t>(idx)].origin;
+    }
+    tree[0].children.assign(children.rbegin(), children.rend());
     return true;
 }
 

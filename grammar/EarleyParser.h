@@ -39,6 +39,9 @@ public:
     };
     // The same analysis as parse gives, as a tree: tree[0] is the start symbol's node.
     bool parseTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree);
+    // The analysis of cover() as a tree: tree[0] is the start symbol's node, its children the
+    // units (pattern nodes and words).
+    bool coverTree(const std::vector<std::string>& words, std::vector<TreeNode>& tree);
 
 private:
     struct Item {
@@ -77,6 +80,9 @@ private:
     };
 
     bool recognise(const std::vector<std::string>& words);
+    // The fewest-units cover of cover(): per end position, the completed pattern item that ends
+    // the best cover there, or -1 for a single word.
+    bool coverChoices(const std::vector<std::string>& words, std::vector<int>& choice, long& units);
     void predict(int set, int nonterminal);
     // The rules of a nonterminal that can begin with the word (-1: at the end of the sentence),
     // as places with the dot at the start; worked out once per pair and kept.

@@ -47,12 +47,47 @@ bool GrammarParser::parse(const std::vector<std::string>& words, std::vector<Spa
 
 namespace grammar {
 
-void GrammarParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans) {
-    spans.clear();
+const Grammar& GrammarParser::coverGrammar() {
     if (!coverer_) {
         coverGrammar_ = std::make_unique<Grammar>(Grammar::coverOf(loaded_.grammar));
         coverer_ = std::make_unique<EarleyParser>(*coverGrammar_);
     }
+    return *coverGrammar_;
+}
+
+void GrammarParser::coverTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree) {
+    const Grammar& g = coverGrammar();
+    tree.assign(1, EarleyParser::TreeNode{});
+    tree[0].nonterminal = g.start;
+    tree[0].end = static_cast<int>(words.size());
+    // As cover: each stretch of known words on its own, its nodes moved behind those so far.
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i <= words.size(); ++i) {
+        if (i < words.size() && g.findTerminal(words[i]) >= 0) continue;
+        if (i > begin) {
+            std::vector<std::string> stretch(words.begin() + static_cast<long>(begin), words.begin() + static_cast<long>(i));
+            if (coverer_->coverTree(stretch, scratchTree_)) {
+                const int offset = static_cast<int>(tree.size()) - 1;  // the stretch's root is left out
+                const int shift = static_cast<int>(begin);
+                auto moved = [&](int child) { return child < 0 ? child - shift : child + offset; };
+                for (std::size_t k = 1; k < scratchTree_.size(); ++k) {
+                    EarleyParser::TreeNode n = scratchTree_[k];
+                    n.begin += shift;
+                    n.end += shift;
+                    for (int& c : n.children) c = moved(c);
+                    tree.push_back(std::move(n));
+                }
+                for (const int c : scratchTree_[0].children) tree[0].children.push_back(moved(c));
+            }
+        }
+        if (i < words.size()) tree[0].children.push_back(-static_cast<int>(i) - 1);  // a word the grammar lacks
+        begin = i + 1;
+    }
+}
+
+void GrammarParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans) {
+    spans.clear();
+    coverGrammar();
     // Words the grammar does not have split the sentence; each stretch between them is covered
     // on its own.
     std::vector<std::string> stretch;

@@ -44,6 +44,10 @@ public:
     // a pattern (of any learner) or a single word; a word the grammar does not have is a unit of
     // its own. spans receives the span of every pattern node.
     void cover(const std::vector<std::string>& words, std::vector<Span>& spans);
+    // The same analysis as a tree: tree[0] stands for the whole sentence, its children are the
+    // units (pattern nodes and words), the nonterminals those of coverGrammar().
+    void coverTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree);
+    const Grammar& coverGrammar();
 
 private:
     const LoadedGrammar& loaded_;

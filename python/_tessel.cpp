@@ -251,6 +251,24 @@ public:
         return py::make_tuple(node(0), learner);
     }
 
+    // The fewest-units analysis of any sentence (GrammarParser::coverTree), its root labelled
+    // PARTIAL.
+    py::object coverTree(const std::vector<std::string>& words) {
+        std::vector<grammar::EarleyParser::TreeNode> tree;
+        parser().coverTree(words, tree);
+        const grammar::Grammar& g = parser().coverGrammar();
+        std::function<py::object(int)> node = [&](int index) -> py::object {
+            const auto& n = tree[static_cast<std::size_t>(index)];
+            py::list children;
+            for (const int c : n.children) {
+                if (c < 0) children.append(py::str(words[static_cast<std::size_t>(-c - 1)]));
+                else children.append(node(c));
+            }
+            return py::make_tuple(index == 0 ? std::string("PARTIAL") : g.name(n.nonterminal), children);
+        };
+        return node(0);
+    }
+
     std::vector<std::string> generate(long n, std::uint64_t seed, int maxDepth) {
         if (n < 0) throw py::value_error("n must not be negative");
         std::vector<std::string> sentences;
@@ -467,6 +485,7 @@ PYBIND11_MODULE(_tessel, m) {
         .def_static("load", &PyGrammar::load, py::arg("path"))
         .def("accepts", &PyGrammar::accepts, py::arg("words"))
         .def("parse_tree", &PyGrammar::parseTree, py::arg("words"))
+        .def("cover_tree", &PyGrammar::coverTree, py::arg("words"))
         .def("generate", &PyGrammar::generate, py::arg("n"), py::arg("seed"), py::arg("max_depth"))
         .def("cfg", &PyGrammar::cfg)
         .def("dot", &PyGrammar::dot, py::arg("pattern"), py::arg("learner"))

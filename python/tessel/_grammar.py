@@ -120,22 +120,26 @@ class Grammar:
         """Whether the grammar derives the sentence (a string, or a list of tokens)."""
         return self._core.accepts(_words(sentence))
 
-    def parse(self, sentence: Sentence):
+    def parse(self, sentence: Sentence, partial: bool = False):
         """The analysis of the sentence as an ``nltk.Tree`` (labels START, P<id>, E<id>), or None
         when the grammar does not derive it. Of several learners, the analysis with the fewest
-        nodes is taken, as ``tessel_grammar parse --brackets`` does."""
-        import nltk
+        nodes is taken, as ``tessel_grammar parse --brackets`` does.
 
-        words = _words(sentence)
-        found = self._core.parse_tree(words)
-        if found is None:
-            return None
-        tree, _learner = found
+        partial: a sentence the grammar does not derive gets an analysis too, as
+        ``tessel_grammar parse --brackets --partial`` gives it: a tree labelled PARTIAL whose
+        children are the fewest learned units that cover the sentence (pattern trees where they
+        match, words elsewhere)."""
+        import nltk
 
         def build(node):
             label, children = node
             return nltk.Tree(label, [c if isinstance(c, str) else build(c) for c in children])
 
+        words = _words(sentence)
+        found = self._core.parse_tree(words)
+        if found is None:
+            return build(self._core.cover_tree(words)) if partial else None
+        tree, _learner = found
         return build(tree)
 
     def generate(self, n: int, seed: int = 1, max_depth: int = 100) -> List[str]:

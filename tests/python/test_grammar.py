@@ -66,6 +66,26 @@ def test_parse_and_accepts_agree_with_tessel_grammar_parse(grammar_and_dir, sent
     assert 0 < accepted < len(sentences)
 
 
+def test_partial_parses_agree_with_tessel_grammar_parse_partial(grammar_and_dir, sentences):
+    grammar, directory = grammar_and_dir
+    extra = ["the zebra chases a dog", "dog dog the"]  # a word no grammar has; a jumble
+    text = "\n".join(sentences + extra) + "\n"
+    analyses = run("tessel_grammar", "parse", directory, "--brackets", "--partial", input=text).splitlines()
+    rejected = 0
+    for sentence, analysis in zip(sentences + extra, analyses, strict=True):
+        words = sentence.split()
+        tree = grammar.parse(sentence, partial=True)
+        assert tree.leaves() == words, sentence
+        if analysis.startswith("0"):
+            rejected += 1
+            assert tree.label() == "PARTIAL"
+            assert grammar.parse(sentence) is None
+        else:
+            assert tree == grammar.parse(sentence)
+        assert bracket_string(tree, words) == analysis.split("\t")[1], sentence
+    assert rejected > 0
+
+
 def test_parse_takes_tokens_and_markers(learned, corpus):
     sentence = corpus[0]
     tree = learned.parse(sentence)
