@@ -197,8 +197,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     app.add_flag("--echo", o.echo, "the engine's console lines go to standard output instead of console.log")
         ->group(driver);
     app.add_option("--mode", o.mode,
-                   "learning mode: literal (the engine as it stands) or generalise (classes validated by where "
-                   "their members stand)")
+                   "learning mode: generalise (classes validated by where their members stand, and the trails' "
+                   "top level grouped into classes) or literal (the engine as it stands, byte for byte)")
         ->capture_default_str()
         ->check(CLI::IsMember({MODE_LITERAL, MODE_GENERALISE}))
         ->group(learning);
@@ -210,7 +210,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
     app.add_option("--unit-cosine", p.unitCosine,
-                   "generalise: after learning, the words and patterns of the trails whose left and right "
+                   "generalise: after each epoch, the words and patterns of the trails whose left and right "
                    "neighbours are alike (clustered while their mean cosine is at least this) become classes "
                    "that stand in the trails; 0: none")
         ->capture_default_str()

@@ -239,16 +239,7 @@ public:
         int learner = 0;
         if (!parser().parseTree(words, tree, learner)) return py::none();
         const grammar::Grammar& g = learner > 0 ? loaded_->parts[static_cast<std::size_t>(learner - 1)] : loaded_->grammar;
-        std::function<py::object(int)> node = [&](int index) -> py::object {
-            const auto& n = tree[static_cast<std::size_t>(index)];
-            py::list children;
-            for (const int c : n.children) {
-                if (c < 0) children.append(py::str(words[static_cast<std::size_t>(-c - 1)]));
-                else children.append(node(c));
-            }
-            return py::make_tuple(g.name(n.nonterminal), children);
-        };
-        return py::make_tuple(node(0), learner);
+        return py::make_tuple(treeObject(tree, g, words, g.name(tree[0].nonterminal)), learner);
     }
 
     // The fewest-units analysis of any sentence (GrammarParser::coverTree), its root labelled
@@ -256,7 +247,13 @@ public:
     py::object coverTree(const std::vector<std::string>& words) {
         std::vector<grammar::EarleyParser::TreeNode> tree;
         parser().coverTree(words, tree);
-        const grammar::Grammar& g = parser().coverGrammar();
+        return treeObject(tree, parser().coverGrammar(), words, "PARTIAL");
+    }
+
+    // A tree of the parser as nested (label, children) tuples, words as strings; the root takes
+    // rootLabel.
+    static py::object treeObject(const std::vector<grammar::EarleyParser::TreeNode>& tree, const grammar::Grammar& g,
+                                 const std::vector<std::string>& words, const std::string& rootLabel) {
         std::function<py::object(int)> node = [&](int index) -> py::object {
             const auto& n = tree[static_cast<std::size_t>(index)];
             py::list children;
@@ -264,7 +261,7 @@ public:
                 if (c < 0) children.append(py::str(words[static_cast<std::size_t>(-c - 1)]));
                 else children.append(node(c));
             }
-            return py::make_tuple(index == 0 ? std::string("PARTIAL") : g.name(n.nonterminal), children);
+            return py::make_tuple(index == 0 ? rootLabel : g.name(n.nonterminal), children);
         };
         return node(0);
     }

@@ -132,7 +132,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
     window_length (vertices per context window; 1000 = the whole trail), coverage, eta,
     min_significance, min_pattern_length, flow_threshold, max_scored_length, boundary_mode,
     skip_empty_words, source_trails_only, rewiring_mode, max_iterations_per_path, verbosity,
-    mode ("literal", or "generalise": classes validated by where their members stand), class_cosine
+    mode ("generalise", the default: classes validated by where their members stand and the top level
+    grouped into classes; or "literal": the engine as it stands), class_cosine
     (generalise only: the similarity of neighbour profiles at which class members cluster), unit_cosine
     (generalise only: the similarity at which the words and patterns of the trails group into classes
     after each epoch; 0: none), unit_rounds (generalise only: rounds of that grouping), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
