@@ -3,13 +3,13 @@
 # grammar of examples/make_sample_corpus.py, seed 1): seconds per epoch, the time of loading and
 # writing the project, peak memory, and what was learned, per corpus size.
 #
-#   bash bench/bench_tessel_learn.sh [-e EPOCHS] [-t FIRST:LAST] [-w WINDOW] [SIZES...]
+#   bash bench/bench_tessel_learn.sh [-e EPOCHS] [-t FIRST:LAST] [-w WINDOW] [-m MODE] [SIZES...]
 #
 # SIZES are sentence counts (default: 1000 10000). -e is passed to --epochs (default 1; 0 runs
 # until an epoch stores nothing), -t to --trails (learn from a prefix of a large corpus, e.g.
-# -t 1:2000 with 100000), -w to --window-length (default: tessel_learn's). BUILD names the build
-# directory (default build/, made by scripts/build.sh). Corpora and outputs are kept under
-# bench/data/tessel_learn/.
+# -t 1:2000 with 100000), -w to --window-length (default: tessel_learn's), -m to --mode (default:
+# tessel_learn's). BUILD names the build directory (default build/, made by scripts/build.sh).
+# Corpora and outputs are kept under bench/data/tessel_learn/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${BUILD:-$root/build}" 2>/dev/null && pwd || echo "$root/build")
@@ -17,11 +17,13 @@ data=$root/bench/data/tessel_learn
 epochs=1
 trails=""
 window=""
-while getopts "e:t:w:" opt; do
+mode=""
+while getopts "e:t:w:m:" opt; do
   case $opt in
     e) epochs=$OPTARG ;;
     t) trails=$OPTARG ;;
     w) window=$OPTARG ;;
+    m) mode=$OPTARG ;;
     *) sed -n '2,13p' "$0" >&2; exit 2 ;;
   esac
 done
@@ -34,6 +36,7 @@ mkdir -p "$data"
 extra=(--epochs "$epochs" --quiet)
 [ -n "$trails" ] && extra+=(--trails "$trails")
 [ -n "$window" ] && extra+=(--window-length "$window")
+[ -n "$mode" ] && extra+=(--mode "$mode")
 echo "tessel_learn ${extra[*]}"
 printf '%10s %7s %7s %-28s %9s %8s %9s %8s %8s %s\n' sentences paths epochs "s/epoch" ms/trail load+wr_s wall_s peak_MiB patterns classes
 for n in "${sizes[@]}"; do
