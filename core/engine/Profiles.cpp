@@ -5,15 +5,36 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <utility>
+#include <vector>
 
 namespace tessel {
 
-double cosine(const Distribution& a, const Distribution& b) {
-    double dot = 0, na = 0, nb = 0;
-    for (const auto& [v, w] : a) na += w * w;
-    for (const auto& [v, w] : b) nb += w * w;
+double squaredNorm(const Distribution& d) {
+    double n = 0;
+    for (const auto& [v, w] : d) n += w * w;
+    return n;
+}
+
+double cosine(const Distribution& a, const Distribution& b) { return cosine(a, b, squaredNorm(a), squaredNorm(b)); }
+
+double cosine(const Distribution& a, const Distribution& b, double na, double nb) {
     if (na <= 0 || nb <= 0) return 0;
+    double dot = 0;
+    // A short side against a much longer one: each of its vertices is looked up by binary search.
+    // The products are added in the same order (ascending vertex) as by the merge below.
+    const bool aShort = a.size() * 16 < b.size(), bShort = b.size() * 16 < a.size();
+    if (aShort || bShort) {
+        const Distribution& small = aShort ? a : b;
+        const Distribution& large = aShort ? b : a;
+        auto from = large.begin();
+        for (const auto& [v, w] : small) {
+            from = std::lower_bound(from, large.end(), v, [](const auto& e, long x) { return e.first < x; });
+            if (from == large.end()) break;
+            if (from->first == v) dot += aShort ? w * from->second : from->second * w;
+        }
+        return dot / (std::sqrt(na) * std::sqrt(nb));
+    }
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() && j != b.end()) {
@@ -62,25 +83,38 @@ Distribution normalised(Distribution d) {
 }
 
 void NeighbourProfiles::build(RepDataStruct& graph) {
-    std::unordered_map<long, std::map<long, double>> left, right;
+    // (vertex, neighbour) pairs, one per trail step, sorted and counted below.
+    std::vector<std::pair<long, long>> left, right;
     for (auto [v, vend] = boost::vertices(graph.graph); v != vend; ++v) {
         for (auto [e, eend] = boost::out_edges(*v, graph.graph); e != eend; ++e) {
-            if (graph.getEdgeId(e) <= 0) continue;  // loops and the inside of patterns belong to no trail
             const long id = graph.getEdgeId(e);
+            if (id <= 0) continue;  // loops and the inside of patterns belong to no trail
             const long from = graph.getEdgeSourceVertexId(e);
             const long to = graph.getEdgeTargetVertexId(e);
-            right[from][to] += 1;
-            left[to][from] += 1;
+            right.emplace_back(from, to);
+            left.emplace_back(to, from);
             // A trail's first vertex stands after the sentence's start.
-            if (id % MAX_SEQUENCE_LENGTH == 0) left[from][kSentenceStart] += 1;
+            if (id % MAX_SEQUENCE_LENGTH == 0) left.emplace_back(from, kSentenceStart);
         }
     }
     profiles_.clear();
-    auto toDistribution = [](const std::map<long, double>& counts) {
-        return normalised(Distribution(counts.begin(), counts.end()));
+    // Each vertex's neighbours with their counts, ascending, normalised.
+    auto fill = [this](std::vector<std::pair<long, long>>& pairs, Distribution Profile::*side) {
+        std::sort(pairs.begin(), pairs.end());
+        for (std::size_t i = 0; i < pairs.size();) {
+            const long vertex = pairs[i].first;
+            Distribution d;
+            while (i < pairs.size() && pairs[i].first == vertex) {
+                const long neighbour = pairs[i].second;
+                double count = 0;
+                for (; i < pairs.size() && pairs[i].first == vertex && pairs[i].second == neighbour; ++i) count += 1;
+                d.emplace_back(neighbour, count);
+            }
+            profiles_[vertex].*side = normalised(std::move(d));
+        }
     };
-    for (const auto& [vertex, counts] : left) profiles_[vertex].left = toDistribution(counts);
-    for (const auto& [vertex, counts] : right) profiles_[vertex].right = toDistribution(counts);
+    fill(left, &Profile::left);
+    fill(right, &Profile::right);
     built_ = true;
 }
 
@@ -92,7 +126,13 @@ const Profile& NeighbourProfiles::of(long vertex) const {
 std::vector<std::vector<std::size_t>> averageLinkage(std::size_t n,
                                                     const std::function<double(std::size_t, std::size_t)>& alike,
                                                     double threshold) {
-    std::vector<std::vector<double>> s(n, std::vector<double>(n, 0.0));
+    // The similarities in one block, row by row.
+    std::vector<double> block(n * n, 0.0);
+    struct Rows {
+        double* data;
+        std::size_t n;
+        double* operator[](std::size_t i) const { return data + i * n; }
+    } s{block.data(), n};
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j) s[i][j] = s[j][i] = alike(i, j);
     // Clusters are named by their first member's index; a merged cluster lives on under the

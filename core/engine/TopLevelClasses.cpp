@@ -8,6 +8,7 @@
 #include "graph/RepDataStruct.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -23,6 +24,46 @@ constexpr std::size_t kMaxUnits = 2000;
 constexpr int kMaxPasses = 100;
 
 bool isMarkerWord(const std::string& word) { return word == "*" || (!word.empty() && word[0] == '#'); }
+
+// Pair i < j of n items in a triangle stored row by row.
+inline std::size_t pairIndex(std::size_t i, std::size_t j, std::size_t n) { return i * n - i * (i + 1) / 2 + (j - i - 1); }
+
+// The cosine of every pair of the distributions, as tessel::cosine gives it, in pairIndex order.
+// The dot products are summed through the neighbours the distributions share: each pair's
+// products are added in ascending neighbour order, as cosine's merge adds them, so the values
+// are the same bit for bit; pairs that share nothing cost nothing.
+std::vector<double> pairwiseCosines(const std::vector<const tessel::Distribution*>& sides) {
+    const std::size_t n = sides.size();
+    struct Entry {
+        long neighbour;
+        std::size_t item;
+        double weight;
+    };
+    std::vector<Entry> entries;
+    std::vector<double> norms(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        norms[i] = tessel::squaredNorm(*sides[i]);
+        for (const auto& [v, w] : *sides[i]) entries.push_back({v, i, w});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.neighbour != b.neighbour ? a.neighbour < b.neighbour : a.item < b.item;
+    });
+    std::vector<double> dot(n < 2 ? 0 : n * (n - 1) / 2, 0.0);
+    for (std::size_t g = 0; g < entries.size();) {
+        std::size_t end = g;
+        while (end < entries.size() && entries[end].neighbour == entries[g].neighbour) ++end;
+        for (std::size_t a = g; a < end; ++a)
+            for (std::size_t b = a + 1; b < end; ++b)
+                dot[pairIndex(entries[a].item, entries[b].item, n)] += entries[a].weight * entries[b].weight;
+        g = end;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = i + 1; j < n; ++j) {
+            double& c = dot[pairIndex(i, j, n)];
+            c = norms[i] <= 0 || norms[j] <= 0 ? 0 : c / (std::sqrt(norms[i]) * std::sqrt(norms[j]));
+        }
+    return dot;
+}
 
 }  // namespace
 
@@ -62,11 +103,20 @@ int PatternAcquisition::classifyTopLevelOnce(std::ostream& log) {
         std::sort(units.begin(), units.end());
     }
 
-    std::vector<const tessel::Profile*> of;
-    of.reserve(units.size());
-    for (long unit : units) of.push_back(&profiles.of(unit));
-    const auto clusters = tessel::averageLinkage(
-        units.size(), [&](std::size_t i, std::size_t j) { return tessel::similarity(*of[i], *of[j]); }, unitCosine);
+    // The similarity of every pair is asked for: both sides' cosines are worked out at once.
+    std::vector<const tessel::Distribution*> lefts, rights;
+    for (long unit : units) {
+        lefts.push_back(&profiles.of(unit).left);
+        rights.push_back(&profiles.of(unit).right);
+    }
+    const std::vector<double> leftCosine = pairwiseCosines(lefts), rightCosine = pairwiseCosines(rights);
+    const std::size_t n = units.size();
+    auto alike = [&](std::size_t i, std::size_t j) {
+        // As tessel::similarity of the two profiles.
+        const std::size_t k = pairIndex(i, j, n);
+        return (leftCosine[k] + rightCosine[k]) / 2;
+    };
+    const auto clusters = tessel::averageLinkage(units.size(), alike, unitCosine);
 
     int made = 0;
     for (const auto& cluster : clusters) {

@@ -178,8 +178,9 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
         replaceEdgeProperties(lastId, newId, out);
         renameTracedEdge(lastId, newId);
 
-        // The rest of the trail moves up by length - 1, in trail order, so each new id is free.
-        while (!trailEnds) {
+        // The rest of the trail moves up by length - 1, in trail order, so each new id is free
+        // (an occurrence of one vertex moves nothing: every later id stays as it is).
+        while (!trailEnds && length > 1) {
             const OutEdgeIter next = e;
             ++newId;
             trailEnds = trailMoveForwards(e);
