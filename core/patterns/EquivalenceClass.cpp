@@ -42,7 +42,8 @@ EquivalenceClass::~EquivalenceClass() {
 void EquivalenceClass::serialize(long threshold, int offset, std::ostream& data, std::ostream& log) const {
     RecordOutput out;
     out.putInt32(id + offset);
-    out.putInt32(patternId == 0 ? 0 : patternId + offset);  // 0: a class of the trails, no pattern's
+    const long owner = patternId == 0 ? 0 : patternId + offset;  // 0: a class of the trails, no pattern's
+    out.putInt32(owner);
     out.putInt32(patternSignature);
     out.putInt32(sequenceLoc);
     out.putInt32(totalOcc);
@@ -70,7 +71,7 @@ void EquivalenceClass::serialize(long threshold, int offset, std::ostream& data,
     data.write(out.bytes().data(), static_cast<std::streamsize>(out.bytes().size()));
 
     log << "EQU CLASSES ID: " << id + offset << '\n';
-    log << "PATTERN ID: " << patternId + offset << '\n';
+    log << "PATTERN ID: " << owner << '\n';
     log << "EQU CLASSES UNIQUE_PATHS: ";
     logEntries(log, uniquePathsByKey);
     log << "EQU CLASSES FLOW: ";

@@ -205,6 +205,11 @@ TEST(PatternsFile, MovesOnlyPatternAndClassIds) {
     // Threshold 50: words below it, pattern 60 with class 61, pattern 70 naming pattern 60.
     addPattern(store, 60, {49, 0, 50}, {{61, {3, 60}}});
     addPattern(store, 70, {60, 0}, {{71, {61}}});
+    // A class of the trails themselves: no pattern owns it, and its owner 0 stays 0.
+    auto trails = std::make_unique<tessel::EquivalenceClass>();
+    trails->id = 80;
+    trails->content = {{49, 1}, {60, 2}};
+    ASSERT_NE(store.adoptClass(std::move(trails)), nullptr);
     std::ostringstream log;
     store.serialize(50, 7, "", "", log);
     Patterns back;
@@ -217,6 +222,8 @@ TEST(PatternsFile, MovesOnlyPatternAndClassIds) {
     EXPECT_EQ(back.classes.at(68)->patternId, 67);
     EXPECT_EQ(back.classes.at(68)->content, (std::map<long, int>{{3, 1}, {67, 1}}));
     EXPECT_EQ(back.classes.at(78)->content, (std::map<long, int>{{68, 1}}));
+    EXPECT_EQ(back.classes.at(87)->patternId, 0);
+    EXPECT_EQ(back.classes.at(87)->content, (std::map<long, int>{{49, 1}, {67, 2}}));
     std::multiset<std::pair<long, long>> members(back.memberIndex.begin(), back.memberIndex.end());
     EXPECT_EQ(members, (std::multiset<std::pair<long, long>>{{3, 68}, {67, 68}, {68, 78}}));
 }
