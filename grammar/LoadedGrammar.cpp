@@ -55,54 +55,53 @@ const Grammar& GrammarParser::coverGrammar() {
     return *coverGrammar_;
 }
 
-void GrammarParser::coverTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree) {
+void GrammarParser::forEachStretch(const std::vector<std::string>& words,
+                                   const std::function<void(std::size_t, const std::vector<std::string>&)>& stretch,
+                                   const std::function<void(std::size_t)>& unknown) {
     const Grammar& g = coverGrammar();
-    tree.assign(1, EarleyParser::TreeNode{});
-    tree[0].nonterminal = g.start;
-    tree[0].end = static_cast<int>(words.size());
-    // As cover: each stretch of known words on its own, its nodes moved behind those so far.
+    std::vector<std::string> part;
     std::size_t begin = 0;
     for (std::size_t i = 0; i <= words.size(); ++i) {
         if (i < words.size() && g.findTerminal(words[i]) >= 0) continue;
         if (i > begin) {
-            std::vector<std::string> stretch(words.begin() + static_cast<long>(begin), words.begin() + static_cast<long>(i));
-            if (coverer_->coverTree(stretch, scratchTree_)) {
-                const int offset = static_cast<int>(tree.size()) - 1;  // the stretch's root is left out
-                const int shift = static_cast<int>(begin);
-                auto moved = [&](int child) { return child < 0 ? child - shift : child + offset; };
-                for (std::size_t k = 1; k < scratchTree_.size(); ++k) {
-                    EarleyParser::TreeNode n = scratchTree_[k];
-                    n.begin += shift;
-                    n.end += shift;
-                    for (int& c : n.children) c = moved(c);
-                    tree.push_back(std::move(n));
-                }
-                for (const int c : scratchTree_[0].children) tree[0].children.push_back(moved(c));
-            }
+            part.assign(words.begin() + static_cast<long>(begin), words.begin() + static_cast<long>(i));
+            stretch(begin, part);
         }
-        if (i < words.size()) tree[0].children.push_back(-static_cast<int>(i) - 1);  // a word the grammar lacks
+        if (i < words.size()) unknown(i);
         begin = i + 1;
     }
 }
 
+void GrammarParser::coverTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree) {
+    tree.assign(1, EarleyParser::TreeNode{});
+    tree[0].nonterminal = coverGrammar().start;
+    tree[0].end = static_cast<int>(words.size());
+    // Each stretch's nodes go behind those so far; its root is left out, its units join the root.
+    auto stretch = [&](std::size_t begin, const std::vector<std::string>& part) {
+        if (!coverer_->coverTree(part, scratchTree_)) return;
+        const int offset = static_cast<int>(tree.size()) - 1;
+        const int shift = static_cast<int>(begin);
+        auto moved = [&](int child) { return child < 0 ? child - shift : child + offset; };
+        for (std::size_t k = 1; k < scratchTree_.size(); ++k) {
+            EarleyParser::TreeNode n = scratchTree_[k];
+            n.begin += shift;
+            n.end += shift;
+            for (int& c : n.children) c = moved(c);
+            tree.push_back(std::move(n));
+        }
+        for (const int c : scratchTree_[0].children) tree[0].children.push_back(moved(c));
+    };
+    forEachStretch(words, stretch, [&](std::size_t i) { tree[0].children.push_back(-static_cast<int>(i) - 1); });
+}
+
 void GrammarParser::cover(const std::vector<std::string>& words, std::vector<Span>& spans) {
     spans.clear();
-    coverGrammar();
-    // Words the grammar does not have split the sentence; each stretch between them is covered
-    // on its own.
-    std::vector<std::string> stretch;
     long units = 0;
-    std::size_t begin = 0;
-    for (std::size_t i = 0; i <= words.size(); ++i) {
-        if (i < words.size() && coverGrammar_->findTerminal(words[i]) >= 0) continue;
-        if (i > begin) {
-            stretch.assign(words.begin() + static_cast<long>(begin), words.begin() + static_cast<long>(i));
-            if (coverer_->cover(stretch, scratch_, units))
-                for (const Span& s : scratch_)
-                    spans.push_back({s.begin + static_cast<int>(begin), s.end + static_cast<int>(begin)});
-        }
-        begin = i + 1;
-    }
+    auto stretch = [&](std::size_t begin, const std::vector<std::string>& part) {
+        if (!coverer_->cover(part, scratch_, units)) return;
+        for (const Span& s : scratch_) spans.push_back({s.begin + static_cast<int>(begin), s.end + static_cast<int>(begin)});
+    };
+    forEachStretch(words, stretch, [](std::size_t) {});
 }
 
 bool GrammarParser::parseTree(const std::vector<std::string>& words, std::vector<EarleyParser::TreeNode>& tree,

@@ -7,6 +7,7 @@
 #include "Project.h"
 #include "ProjectLocation.h"
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -50,6 +51,12 @@ public:
     const Grammar& coverGrammar();
 
 private:
+    // Words the grammar lacks split a sentence: stretch(begin, words) for each run of known words
+    // between them, unknown(position) for each word it lacks, in sentence order.
+    void forEachStretch(const std::vector<std::string>& words,
+                        const std::function<void(std::size_t, const std::vector<std::string>&)>& stretch,
+                        const std::function<void(std::size_t)>& unknown);
+
     const LoadedGrammar& loaded_;
     std::unique_ptr<Grammar> coverGrammar_;   // made on first use
     std::unique_ptr<EarleyParser> coverer_;

@@ -16,25 +16,10 @@ double squaredNorm(const Distribution& d) {
     return n;
 }
 
-double cosine(const Distribution& a, const Distribution& b) { return cosine(a, b, squaredNorm(a), squaredNorm(b)); }
-
-double cosine(const Distribution& a, const Distribution& b, double na, double nb) {
+double cosine(const Distribution& a, const Distribution& b) {
+    const double na = squaredNorm(a), nb = squaredNorm(b);
     if (na <= 0 || nb <= 0) return 0;
     double dot = 0;
-    // A short side against a much longer one: each of its vertices is looked up by binary search.
-    // The products are added in the same order (ascending vertex) as by the merge below.
-    const bool aShort = a.size() * 16 < b.size(), bShort = b.size() * 16 < a.size();
-    if (aShort || bShort) {
-        const Distribution& small = aShort ? a : b;
-        const Distribution& large = aShort ? b : a;
-        auto from = large.begin();
-        for (const auto& [v, w] : small) {
-            from = std::lower_bound(from, large.end(), v, [](const auto& e, long x) { return e.first < x; });
-            if (from == large.end()) break;
-            if (from->first == v) dot += aShort ? w * from->second : from->second * w;
-        }
-        return dot / (std::sqrt(na) * std::sqrt(nb));
-    }
     auto i = a.begin();
     auto j = b.begin();
     while (i != a.end() && j != b.end()) {

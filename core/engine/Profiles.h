@@ -29,8 +29,6 @@ struct Profile {
 double cosine(const Distribution& a, const Distribution& b);
 // The sum of the squared weights, in the distribution's order: what cosine divides by, squared.
 double squaredNorm(const Distribution& d);
-// cosine(a, b) with the squared norms of a and b worked out ahead: the same value, bit for bit.
-double cosine(const Distribution& a, const Distribution& b, double na, double nb);
 // How alike two profiles are: the mean of the cosines of their left and of their right sides.
 double similarity(const Profile& a, const Profile& b);
 // a + factor * b, by vertex.
