@@ -6,6 +6,7 @@
 #include "Progress.h"
 #include "Run.h"
 #include "Signals.h"
+#include "Summary.h"
 
 #include "ensemble/EnsembleDir.h"
 #include "util/FatalError.h"
@@ -25,6 +26,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,9 +192,67 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
     }
 
     // The origin every learner will record; the output is checked against it when it loads.
-    StagingDir staging(o.outputDir);
+    StagingDir staging(o.outputDir, o.resume);
+    // What a resume must find the same: the switches, the number of learners and their inputs.
+    Json runInfo;
+    runInfo["switches"] = switchesJson(o);
+    runInfo["learners"] = n;
+    Json origins = Json::array();
+    for (const Learner& l : learners) origins.push_back(originOf(findInputs(l.options)).toJson());
+    runInfo["origins"] = origins;
+    const std::string runFile = staging.path() + "/" + LEARNERS_RUN_FILE;
+    if (staging.resumed()) {
+        Json before;
+        try {
+            std::ifstream in(runFile);
+            before = Json::parse(in);
+        } catch (const std::exception&) {
+            throw RunError("--resume: " + runFile + " cannot be read");
+        }
+        std::string differences = switchDifferences(before.value("switches", Json::object()).dump(), runInfo["switches"].dump());
+        if (before.value("learners", 0) != n)
+            differences += std::string(differences.empty() ? "" : "; ") + "--learners " + std::to_string(n) + " here, " +
+                           std::to_string(before.value("learners", 0)) + " there";
+        if (!differences.empty())
+            throw RunError("--resume: the interrupted run in " + staging.path() + " had other switches (" + differences +
+                           "); give the same ones to go on with it");
+        if (before.value("origins", Json::array()) != origins)
+            throw RunError("--resume: the interrupted run in " + staging.path() +
+                           " learned from another input; give the same input to go on with it");
+    } else {
+        const std::string part = runFile + ".part";
+        std::ofstream file(part, std::ios::out | std::ios::trunc);
+        file << tessel::jsonText(runInfo, 2) << "\n";
+        file.close();
+        if (file.fail() || std::rename(part.c_str(), runFile.c_str()) != 0)
+            throw RunError(std::string("cannot write ") + LEARNERS_RUN_FILE + " in the output directory");
+    }
     installParentHandlers();
     for (Learner& l : learners) l.options.outputDir = staging.path() + "/" + learnerName(l.k);
+    // Going on: a learner whose output is whole is done; one that left a checkpoint goes on from
+    // it; the others start again (a staging directory without a checkpoint holds nothing learned).
+    int alreadyDone = 0;
+    if (staging.resumed()) {
+        for (Learner& l : learners) {
+            std::error_code error;
+            if (fs::is_directory(l.options.outputDir, error) && tessel::isLearnerOutput(l.options.outputDir)) {
+                l.started = l.finished = true;
+                ++alreadyDone;
+                continue;
+            }
+            const std::string prefix = "." + learnerName(l.k) + ".tessel_learn-";
+            for (fs::directory_iterator it(staging.path(), error), end; !error && it != end; it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (name.compare(0, prefix.size(), prefix) != 0 || name.size() != prefix.size() + 6) continue;
+                if (leftoverText(it->path().string()).rfind("a checkpoint", 0) == 0) {
+                    l.options.resume = true;
+                } else {
+                    std::error_code ignored;
+                    fs::remove_all(it->path(), ignored);
+                }
+            }
+        }
+    }
 
     std::ostream& out = std::cout;
     out << "Learners: " << n << " over shuffled orders (seeds " << learnerSeed(o.seed, 1) << " to " << learnerSeed(o.seed, n) << "), "
@@ -200,9 +260,14 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         << (inputLearners.empty() ? std::string() : ", continuing the learners of " + o.projectDir) << "\n"
         << "Output: " << staging.output() << " (" << learnerName(1) << " ... " << learnerName(n)
         << ", each a whole output of tessel_learn; their console output in " << logName(1) << " ...)" << std::endl;
+    if (staging.resumed())
+        out << "Going on in " << staging.path() << ": " << alreadyDone << " of " << n << " learners had ended" << std::endl;
+    else if (!o.quiet && o.checkpointEvery > 0)
+        std::cerr << "tessel_learn: working in " << staging.path() << "; should this run be killed, the same command "
+                  << "with --resume goes on from the learners' last checkpoints" << std::endl;
 
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
-    int running = 0, done = 0, failed = 0;
+    int running = 0, done = alreadyDone, failed = 0;
     std::size_t next = 0;
     int forwarded = 0;  // signals passed on to the learners
     auto report = [&](const std::string& line) {
@@ -213,8 +278,10 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         // Launch learners while there is room, unless stopping.
         while (signalsSeen == 0 && failed == 0 && running < jobs && next < learners.size()) {
             Learner& l = learners[next++];
+            if (l.finished) continue;
             std::cout.flush();
             std::cerr.flush();
+            const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
             if (pid < 0) throw RunError(std::string("cannot start a learner process: ") + std::strerror(errno));
             if (pid == 0) {
@@ -223,9 +290,13 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
                 // A signal passed on before the learner began keeps it from learning, and it writes
                 // its project as it stands.
                 ::setpgid(0, 0);
+                // A learner does not outlive the run: killed with it, it goes on from its
+                // checkpoint when the run is resumed.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent) ::_exit(1);
                 installSignalHandlers(nullptr);
                 const std::string log = staging.path() + "/" + logName(l.k);
-                const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666);
+                const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | (l.options.resume ? 0 : O_TRUNC) | O_APPEND, 0666);
                 if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(1);
                 ::close(fd);
                 // The streams too, whatever a caller in this process pointed them at.

@@ -196,6 +196,15 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     app.add_flag("--quiet", o.quiet, "no progress on standard error")->group(driver);
     app.add_flag("--echo", o.echo, "the engine's console lines go to standard output instead of console.log")
         ->group(driver);
+    app.add_option("--checkpoint-every", o.checkpointEvery,
+                   "save the learning state every N search paths and at the end of every epoch, beside the output "
+                   "(0: never); a killed run goes on from there with --resume")
+        ->capture_default_str()
+        ->check(CLI::Range(0L, 1000000000L))
+        ->group(driver);
+    app.add_flag("--resume", o.resume,
+                 "go on from the last checkpoint of an interrupted run: give the same switches and --output as it had")
+        ->group(driver);
     app.add_option("--mode", o.mode,
                    "learning mode: generalise (classes validated by where their members stand, and the trails' "
                    "top level grouped into classes) or literal (the engine as it stands, byte for byte)")
@@ -240,6 +249,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
                         ->expected(1, -1)
                         ->group(several);
     combine->excludes(project)->excludes(index)->excludes(graph)->excludes(patterns);
+    combine->excludes("--resume");
 
     try {
         app.parse(argc, argv);

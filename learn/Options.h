@@ -53,6 +53,10 @@ enum class Order { Corpus, Shuffle };
 inline constexpr const char* MODE_LITERAL = "literal";
 inline constexpr const char* MODE_GENERALISE = "generalise";
 
+// Checkpoints cost at most a few percent of the learning time at this interval on the example
+// grammars (bench/bench_checkpoint.sh).
+inline constexpr long DEFAULT_CHECKPOINT_EVERY = 1000;
+
 struct Options {
     // Input: a directory, or the files one by one.
     std::string projectDir;
@@ -70,6 +74,12 @@ struct Options {
     std::optional<TrailRange> trails;
     bool quiet = false;
     bool echo = false;
+
+    // A checkpoint of the learning state every this many search paths and at the end of every
+    // epoch (0: none), from which --resume goes on after the run was killed.
+    long checkpointEvery = DEFAULT_CHECKPOINT_EVERY;
+    // Go on from the last checkpoint of an interrupted run with the same switches and output.
+    bool resume = false;
 
     std::string mode = MODE_GENERALISE;
     // Several learners: 0 when --learners was not given (one learner, or as many as the input

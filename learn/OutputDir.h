@@ -23,13 +23,21 @@ std::string absoluteDirectory(const std::string& name);
 // was written by tessel_learn.
 bool replaceableOutput(const std::string& dir);
 
+// The file of an interrupted run of several learners that --resume reads: their switches and
+// origin (each learner's own checkpoint is in its staging directory inside).
+inline constexpr const char* LEARNERS_RUN_FILE = "learners-run.json";
+
 class StagingDir {
 public:
     // Checks that the output can be made (its parent is a directory, and an existing output is a
-    // directory that may be replaced) and creates the temporary directory beside it. Throws
-    // RunError.
-    explicit StagingDir(const std::string& output);
-    // Removes the temporary directory unless it was committed.
+    // directory that may be replaced) and creates the temporary directory ".NAME.tessel_learn-XXXXXX"
+    // beside it, locked while this object lives. Staging directories that earlier runs to the same
+    // output left are never removed silently: one another run still holds is an error, and so is
+    // one a killed run left (its message offers --resume when it holds a checkpoint). With
+    // resume, the one directory a killed run left with a checkpoint is taken over instead (an
+    // error when there is none). Throws RunError.
+    StagingDir(const std::string& output, bool resume = false);
+    // Removes the temporary directory unless it was committed, taken over by --resume, or kept.
     ~StagingDir();
     StagingDir(const StagingDir&) = delete;
     StagingDir& operator=(const StagingDir&) = delete;
@@ -40,11 +48,21 @@ public:
     // Puts the directory in place of the output; an earlier output is removed only then. Throws
     // RunError.
     void commit();
+    // Leaves the directory in place when this object goes (it holds what a failed run kept).
+    void keep() { kept_ = true; }
+    bool resumed() const { return resumed_; }
 
 private:
     std::string output_;
     std::string path_;
     bool committed_ = false;
+    bool kept_ = false;
+    bool resumed_ = false;
+    int lock_ = -1;
 };
+
+// What a staging directory left by a killed run holds, in words for a message: "a checkpoint
+// (epoch 1, 40 of 300 search paths)", "the checkpoints of several learners" or "no checkpoint".
+std::string leftoverText(const std::string& dir);
 
 }  // namespace learn

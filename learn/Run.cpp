@@ -1,6 +1,8 @@
 #include "Run.h"
 
+#include "Checkpoint.h"
 #include "Inputs.h"
+#include "Origin.h"
 #include "OutputDir.h"
 #include "Progress.h"
 #include "Signals.h"
@@ -11,16 +13,24 @@
 #include "patterns/PatternAcquisition.h"
 #include "util/ConsoleRedirect.h"
 #include "util/FatalError.h"
+#include "util/NullBuffer.h"
+#include "util/StateStream.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -92,9 +102,40 @@ Counts countsOf(const PatternAcquisition& project) {
     return Counts{static_cast<long>(project.patterns.byId.size()), static_cast<long>(project.patterns.classes.size())};
 }
 
+// The reason of a failed write where the system gives one that a user can act on.
+std::string writeReason() {
+    const int error = errno;
+    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS
+               ? std::string(": ") + std::strerror(error)
+               : std::string();
+}
+
 void closeChecked(std::ofstream& file, const std::string& name) {
+    errno = 0;
     file.close();
-    if (file.fail()) throw RunError("cannot write " + name + " in the output directory");
+    if (file.fail()) throw RunError("cannot write " + name + " in the output directory" + writeReason());
+}
+
+// Warns when the staging directory's filesystem has less room than the run will probably take:
+// the copies of the input, the learned graph and store, a checkpoint and the one replacing it,
+// and the logs (which grow with the graph).
+void warnOfSpace(const std::string& dir, const InputFiles& in) {
+    struct statvfs fsInfo;
+    if (::statvfs(dir.c_str(), &fsInfo) != 0) return;
+    const std::uint64_t available = static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
+    std::error_code error;
+    auto size = [&](const std::string& file) -> std::uint64_t {
+        if (file.empty()) return 0;
+        const auto n = fs::file_size(file, error);
+        return error ? 0 : static_cast<std::uint64_t>(n);
+    };
+    const std::uint64_t graph = size(in.graph), patterns = size(in.patterns);
+    const std::uint64_t needed = 8 * graph + 4 * patterns + (std::uint64_t{64} << 20);
+    if (available >= needed) return;
+    auto mib = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; };
+    std::cerr << "tessel_learn: warning: " << dir << " has " << mib(available) << " free; this run may need about "
+              << mib(needed) << " (its graph file has " << mib(graph) << "); should the disk fill, the learned store "
+              << "and graph are written before the logs and kept" << std::endl;
 }
 
 std::string plural(long n, const char* one, const char* many) {
@@ -108,27 +149,67 @@ struct Outcome {
     int signal = 0;
 };
 
-Outcome learnHere(const Options& o, const InputFiles& in, const std::string& indexName, std::ostream& out) {
+// How far a run got, for what a failure keeps.
+struct Stage {
+    bool checkpointed = false;  // a whole checkpoint is in the staging directory
+    bool stored = false;        // the learned store and graph are written
+    std::string place;          // of the last checkpoint
+};
+
+// Cuts a file back to the length it had at a checkpoint (what was written after it is written again).
+void cutTo(const char* name, std::uint64_t bytes) {
+    std::error_code error;
+    const auto size = fs::file_size(name, error);
+    if (!error && size > bytes) fs::resize_file(name, bytes, error);
+}
+
+std::uint64_t sizeOf(const char* name) {
+    std::error_code error;
+    const auto size = fs::file_size(name, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
+
+Outcome learnHere(const Options& o, const InputFiles& in, const std::string& indexName, std::ostream& out,
+                  const Checkpoint* resume, const std::string& switches, const std::string& origin, Stage& stage,
+                  double runStart) {
     Outcome outcome;
     RunRecord& record = outcome.record;
+    DriverState state;
+    if (resume) {
+        state = resume->driver;
+        record = state.record;
+    }
     record.indexFile = in.index;
     record.graphFile = in.graph;
     record.patternsFile = in.patterns;
     record.origin = originOf(in);
+    const std::ios::openmode logMode = std::ios::out | (resume ? std::ios::app : std::ios::trunc);
+    if (resume) {
+        cutTo(kLearningLog, state.logBytes);
+        cutTo(kTrailLog, state.trailLogBytes);
+        if (!o.echo) cutTo(kConsole, state.consoleBytes);
+    }
 
     std::ofstream console;
     std::unique_ptr<tessel::ConsoleRedirect> redirect;
     if (!o.echo) {
-        console.open(kConsole, std::ios::out | std::ios::trunc);
+        console.open(kConsole, logMode);
         if (!console) throw RunError(std::string("cannot create ") + kConsole + " in the output directory");
         redirect = std::make_unique<tessel::ConsoleRedirect>(console.rdbuf());
     }
 
     std::unique_ptr<PatternAcquisition> project;
     try {
-        project = std::make_unique<PatternAcquisition>(indexName, "", kLoadName);
+        if (resume) {
+            tessel::StateReader reader(resume->bytes.data() + resume->engineOffset,
+                                       resume->bytes.size() - resume->engineOffset, resume->file);
+            project = std::make_unique<PatternAcquisition>(indexName, "", kLoadName, reader);
+            if (!reader.atEnd()) reader.fail("bytes follow the learning state");
+        } else {
+            project = std::make_unique<PatternAcquisition>(indexName, "", kLoadName);
+        }
     } catch (const tessel::FatalError& e) {
-        throw RunError(loadMessage(e.what(), in, indexName));
+        throw RunError(resume ? std::string(e.what()) : loadMessage(e.what(), in, indexName));
     }
     RepDataStruct& graph = *project->graph;
     if (graph.index_size() > MAX_VERTICES)
@@ -156,52 +237,113 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     project->unitCosine = o.mode == MODE_GENERALISE ? p.unitCosine : 0;
     project->unitRounds = p.unitRounds;
 
-    const std::vector<Trail> trails = listTrails(graph);
-    const std::vector<Trail> selected = selectTrails(trails, o.trails);
-    if (o.trails && selected.empty())
-        throw RunError("--trails " + std::to_string(o.trails->first) + ":" + std::to_string(o.trails->last) +
-                       ": the graph has no trail numbered so" +
-                       (trails.empty() ? std::string(" (it has no trails)")
-                                       : " (its trails are numbered " + std::to_string(trails.front().number) + " to " +
-                                             std::to_string(trails.back().number) + ")"));
-    record.trailsInGraph = static_cast<long>(trails.size());
-    record.searchPaths = static_cast<long>(selected.size());
+    if (!resume) {
+        const std::vector<Trail> trails = listTrails(graph);
+        state.selected = selectTrails(trails, o.trails);
+        if (o.trails && state.selected.empty())
+            throw RunError("--trails " + std::to_string(o.trails->first) + ":" + std::to_string(o.trails->last) +
+                           ": the graph has no trail numbered so" +
+                           (trails.empty() ? std::string(" (it has no trails)")
+                                           : " (its trails are numbered " + std::to_string(trails.front().number) +
+                                                 " to " + std::to_string(trails.back().number) + ")"));
+        record.trailsInGraph = static_cast<long>(trails.size());
+        record.searchPaths = static_cast<long>(state.selected.size());
+    }
+    const std::vector<Trail>& selected = state.selected;
 
-    std::ofstream log(kLearningLog, std::ios::out | std::ios::trunc);
-    std::ofstream trailLog(kTrailLog, std::ios::out | std::ios::trunc);
+    std::ofstream log(kLearningLog, logMode);
+    std::ofstream trailLog(kTrailLog, logMode);
     if (!log || !trailLog) throw RunError("cannot create the logs in the output directory");
 
-    {
+    if (!resume) {
         const long bits = project->file_t_size(log);
         project->initialSize = static_cast<int>(std::clamp(bits, 0L, static_cast<long>(INT_MAX)));
         record.initialSizeBits = bits;
     }
     {
         std::ostringstream parameters;
-        project->printParameters(parameters);
+        if (resume) {
+            // The console had them when the run began.
+            tessel::NullBuffer none;
+            tessel::ConsoleRedirect quiet(&none);
+            project->printParameters(parameters);
+        } else {
+            project->printParameters(parameters);
+        }
         out << parameters.str();
-        log << parameters.str() << '\n';
-        out << "Search paths: " << selected.size() << " of the graph's " << trails.size() << " trails"
+        if (!resume) log << parameters.str() << '\n';
+        out << "Search paths: " << selected.size() << " of the graph's " << record.trailsInGraph << " trails"
             << (o.trails ? " (--trails " + std::to_string(o.trails->first) + ":" + std::to_string(o.trails->last) + ")"
                          : std::string())
             << ", " << (o.order == Order::Shuffle ? "shuffled (seed " + std::to_string(o.seed) + ")" : "in corpus order")
             << ", " << (o.epochs > 0 ? "at most " + plural(o.epochs, "epoch", "epochs") : "epochs until none stores a pattern")
             << ", rewiring " << (o.rewire ? "on" : "off") << std::endl;
     }
+    if (resume) {
+        const std::string mark = "=== tessel_learn: resumed from the checkpoint of " + placeText(state) + ", " +
+                                 project->mytime();
+        out << "Resumed from the checkpoint of " << placeText(state) << std::endl;
+        log << mark;
+        trailLog << mark;
+        std::cout << mark;
+    }
 
-    const Counts initial = countsOf(*project);
-    record.initialPatterns = initial.patterns;
-    record.initialClasses = initial.classes;
     std::set<long> loadedIds;
-    for (const auto& entry : project->patterns.byId) loadedIds.insert(entry.first);
+    if (resume) {
+        loadedIds.insert(state.loadedIds.begin(), state.loadedIds.end());
+    } else {
+        const Counts initial = countsOf(*project);
+        record.initialPatterns = initial.patterns;
+        record.initialClasses = initial.classes;
+        for (const auto& entry : project->patterns.byId) loadedIds.insert(entry.first);
+        state.loadedIds.assign(loadedIds.begin(), loadedIds.end());
+    }
 
     Progress progress(std::cerr,
                       o.quiet ? Progress::Style::None
                               : (::isatty(STDERR_FILENO) ? Progress::Style::Terminal : Progress::Style::Lines),
                       seconds);
-    Random random(o.seed);
+    Random random(resume ? state.random : o.seed);
+    const double previousSeconds = state.seconds;
+
+    // A checkpoint of the state as it stands; one that cannot be written leaves the last one and
+    // a warning, and learning goes on.
+    bool warned = false;
+    auto checkpoint = [&]() {
+        if (o.checkpointEvery <= 0) return;
+        state.random = random.state();
+        state.record.trailsInGraph = record.trailsInGraph;
+        state.record.searchPaths = record.searchPaths;
+        state.record.initialPatterns = record.initialPatterns;
+        state.record.initialClasses = record.initialClasses;
+        state.record.initialSizeBits = record.initialSizeBits;
+        state.record.epochs = record.epochs;
+        state.record.exitReason = record.exitReason;
+        state.record.unitClasses = record.unitClasses;
+        state.seconds = previousSeconds + (seconds() - runStart);
+        log.flush();
+        trailLog.flush();
+        std::cout.flush();
+        state.logBytes = sizeOf(kLearningLog);
+        state.trailLogBytes = sizeOf(kTrailLog);
+        state.consoleBytes = o.echo ? 0 : sizeOf(kConsole);
+        try {
+            writeCheckpoint(switches, origin, state, *project);
+            stage.checkpointed = true;
+            stage.place = placeText(state);
+            warned = false;
+        } catch (const RunError& e) {
+            if (!warned)
+                std::cerr << "tessel_learn: warning: " << e.what() << "; learning goes on"
+                          << (stage.checkpointed ? " (the checkpoint of " + stage.place + " stands)" : std::string())
+                          << std::endl;
+            warned = true;
+        }
+    };
+    if (!resume) checkpoint();  // before epoch 1: a run killed from now on can be resumed
+
     if (selected.empty()) record.exitReason = "no trails";
-    for (long epoch = 1; !selected.empty(); ++epoch) {
+    for (long epoch = state.epoch; !selected.empty() && !state.finished; ++epoch) {
         if (o.epochs > 0 && epoch > o.epochs) {
             record.exitReason = "epochs";
             break;
@@ -210,16 +352,24 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             record.exitReason = "interrupted";
             break;
         }
-        std::vector<Trail> order = selected;
-        if (o.order == Order::Shuffle) shuffleTrails(order, random);
-
-        EpochRecord e;
-        e.epoch = epoch;
-        const Counts before = countsOf(*project);
-        const double start = seconds();
+        const bool goingOn = state.midEpoch;
+        if (!goingOn) {
+            state.order = selected;
+            if (o.order == Order::Shuffle) shuffleTrails(state.order, random);
+            state.partial = EpochRecord();
+            state.partial.epoch = epoch;
+            state.before = countsOf(*project);
+            state.done = 0;
+        }
+        state.epoch = epoch;
+        state.midEpoch = true;
+        const std::vector<Trail>& order = state.order;
+        EpochRecord& e = state.partial;
+        const double start = seconds() - e.seconds;
         progress.startEpoch(epoch, o.epochs, static_cast<long>(order.size()));
-        long done = 0;
-        for (const Trail& t : order) {
+        long& done = state.done;
+        for (std::size_t i = static_cast<std::size_t>(done); i < order.size(); ++i) {
+            const Trail& t = order[i];
             if (stopSignal()) break;
             RepDataStruct::OutEdgeIter first;
             if (graph.eid2edgeIter(t.firstEdge, first)) {
@@ -232,12 +382,17 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             ++done;
             progress.update(done, countsOf(*project));
             if (o.onProgress) o.onProgress(epoch, done, static_cast<long>(order.size()));
+            if (o.checkpointEvery > 0 && done % o.checkpointEvery == 0 && done < static_cast<long>(order.size()) &&
+                !stopSignal()) {
+                e.seconds = seconds() - start;
+                checkpoint();
+            }
         }
         const Counts after = countsOf(*project);
         e.trails = done;
         e.complete = done == static_cast<long>(order.size());
-        e.newPatterns = after.patterns - before.patterns;
-        e.newClasses = after.classes - before.classes;
+        e.newPatterns = after.patterns - state.before.patterns;
+        e.newClasses = after.classes - state.before.classes;
         e.patterns = after.patterns;
         e.classes = after.classes;
         e.seconds = seconds() - start;
@@ -254,10 +409,14 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             record.unitClasses += made;
             record.epochs.back().unitClasses = made;
         }
-        if (e.storingCalls == 0) {
-            record.exitReason = "converged";
-            break;
-        }
+        state.midEpoch = false;
+        state.epoch = epoch + 1;
+        state.done = 0;
+        state.order.clear();
+        if (e.storingCalls == 0) record.exitReason = "converged";
+        state.finished = !record.exitReason.empty();
+        if (!stopSignal()) checkpoint();
+        if (state.finished) break;
     }
     outcome.signal = stopSignal();
     if (outcome.signal && record.exitReason == "interrupted") record.signal = signalName(outcome.signal);
@@ -273,6 +432,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         throw RunError(e.what());
     }
     if (!fs::exists(kGraph)) throw RunError(std::string("cannot write ") + kGraph + " in the output directory");
+    stage.stored = true;
 
     {
         std::ofstream list(kPatternList, std::ios::out | std::ios::trunc);
@@ -300,6 +460,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     closeChecked(log, kLearningLog);
     closeChecked(trailLog, kTrailLog);
     if (!o.echo) closeChecked(console, kConsole);
+    record.seconds = previousSeconds;
     return outcome;
 }
 
@@ -316,26 +477,83 @@ int run(const Options& o) {
                 throw RunError("the index file " + in.index + " would clash with the output file " + reserved +
                                "; rename it");
 
-        StagingDir staging(o.outputDir);
+        StagingDir staging(o.outputDir, o.resume);
+        const std::string switches = switchesJson(o).dump();
+        const std::string origin = originOf(in).toJson().dump();
+        std::optional<Checkpoint> checkpoint;
+        if (staging.resumed()) {
+            checkpoint = readCheckpoint(staging.path() + "/" + CHECKPOINT_FILE);
+            const std::string differences = switchDifferences(checkpoint->switches, switches);
+            if (!differences.empty())
+                throw RunError("--resume: the interrupted run in " + staging.path() + " had other switches (" +
+                               differences + "); give the same ones to go on with it");
+            if (checkpoint->origin != origin) {
+                std::string why = "its input differs";
+                try {
+                    Origin there;
+                    const auto j = nlohmann::ordered_json::parse(checkpoint->origin);
+                    if (const auto recorded = recordedOrigin(nlohmann::ordered_json{{"origin", j}}))
+                        why = recorded->differences(originOf(in));
+                } catch (const std::exception&) {
+                }
+                throw RunError("--resume: the interrupted run in " + staging.path() + " learned from another input (" +
+                               why + "); give the same input to go on with it");
+            }
+        }
         installSignalHandlers(staging.path().c_str());
-        copyInto(in.graph, staging.path() + "/" + kGraph);
-        copyInto(in.index, staging.path() + "/" + indexName);
-        if (!in.patterns.empty()) copyInto(in.patterns, staging.path() + "/" + kPatterns);
+        if (!staging.resumed()) {
+            copyInto(in.graph, staging.path() + "/" + kGraph);
+            copyInto(in.index, staging.path() + "/" + indexName);
+            if (!in.patterns.empty()) copyInto(in.patterns, staging.path() + "/" + kPatterns);
+            warnOfSpace(staging.path(), in);
+            if (!o.quiet && o.checkpointEvery > 0)
+                std::cerr << "tessel_learn: working in " << staging.path() << "; should this run be killed, the same "
+                          << "command with --resume goes on from its last checkpoint" << std::endl;
+        } else if (!o.quiet) {
+            std::cerr << "tessel_learn: going on in " << staging.path() << " from the checkpoint of "
+                      << placeText(checkpoint->driver) << std::endl;
+        }
         if (::chdir(staging.path().c_str()) != 0) throw RunError("cannot enter " + staging.path());
 
-        Outcome outcome = learnHere(o, in, indexName, out);
-        RunRecord& record = outcome.record;
-        record.output = staging.output();
-        record.seconds = seconds() - start;
-        {
+        Stage stage;
+        Outcome outcome;
+        try {
+            outcome = learnHere(o, in, indexName, out, checkpoint ? &*checkpoint : nullptr, switches, origin, stage, start);
+            checkpoint.reset();
+            RunRecord& record = outcome.record;
+            record.output = staging.output();
+            record.seconds += seconds() - start;
             std::ofstream summary(SUMMARY_FILE, std::ios::out | std::ios::trunc);
-            summary << summaryJson(o, record);
+            summary << summaryJson(o, outcome.record);
             closeChecked(summary, SUMMARY_FILE);
+        } catch (const RunError& e) {
+            // What was learned stays where it is, and the message says where.
+            if (stage.stored || stage.checkpointed || staging.resumed()) {
+                staging.keep();
+                setStagingDir(nullptr);
+                std::string kept;
+                if (stage.stored)
+                    kept = "; the learned store and graph were written first and are kept in " + staging.path() +
+                           " (" + kPatterns + ", " + kGraph + ")";
+                else if (stage.checkpointed)
+                    kept = "; the checkpoint of " + stage.place + " is kept in " + staging.path();
+                else
+                    kept = "; the checkpoint stays in " + staging.path();
+                if (stage.checkpointed || staging.resumed())
+                    kept += ": once the cause is mended, the same command with --resume goes on from the last checkpoint";
+                // Out of the kept directory, so that nothing holds it; the error above is the one to tell.
+                [[maybe_unused]] const int left = ::chdir("/");
+                throw RunError(e.what() + kept);
+            }
+            throw;
         }
+        std::error_code ignored;
+        fs::remove(CHECKPOINT_FILE, ignored);
         if (::chdir("/") != 0) throw RunError("cannot leave " + staging.path());
         staging.commit();
         setStagingDir(nullptr);
 
+        RunRecord& record = outcome.record;
         const long patterns = record.epochs.empty() ? record.initialPatterns : record.epochs.back().patterns;
         const long classes = record.epochs.empty() ? record.initialClasses : record.epochs.back().classes;
         long trailsDone = 0;

@@ -4,6 +4,8 @@
 #include "Options.h"
 #include "Origin.h"
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
@@ -36,6 +38,13 @@ struct RunRecord {
     double seconds = 0;
     Origin origin;
 };
+
+// The mode, learning parameters and driver switches of a run, as summary.json records them.
+nlohmann::ordered_json switchesJson(const Options& options);
+
+// The switches that differ between two texts of switchesJson, in words naming each switch
+// ("--epochs 3 here, 2 there"); empty when none does.
+std::string switchDifferences(const std::string& there, const std::string& here);
 
 // The JSON text (with a final line end). The key "program" is "tessel_learn": it marks the
 // directory as an output that a later run may replace.

@@ -30,6 +30,8 @@ std::vector<Trail> selectTrails(const std::vector<Trail>& trails, const std::opt
 class Random {
 public:
     explicit Random(std::uint64_t seed) : state_(seed) {}
+    // Where the generator stands; Random(state()) goes on from there.
+    std::uint64_t state() const { return state_; }
     std::uint64_t next();
     // Uniform in [0, bound), bound > 0, without modulo bias.
     std::uint64_t below(std::uint64_t bound);

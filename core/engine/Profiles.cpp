@@ -2,6 +2,7 @@
 
 #include "engine/EngineConstants.h"
 #include "graph/RepDataStruct.h"
+#include "util/StateStream.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,6 +102,26 @@ void NeighbourProfiles::build(RepDataStruct& graph) {
     fill(left, &Profile::left);
     fill(right, &Profile::right);
     built_ = true;
+}
+
+void NeighbourProfiles::saveState(StateWriter& out) const {
+    out.put(built_);
+    putUnorderedMap(out, profiles_, [](StateWriter& w, long vertex, const Profile& p) {
+        w.put(vertex);
+        w.putVector(p.left);
+        w.putVector(p.right);
+    });
+}
+
+void NeighbourProfiles::restoreState(StateReader& in) {
+    built_ = in.get<bool>();
+    getUnorderedMap(in, profiles_, 24, [](StateReader& r) {
+        const long vertex = r.get<long>();
+        Profile p;
+        p.left = r.getVector<std::pair<long, double>>();
+        p.right = r.getVector<std::pair<long, double>>();
+        return std::make_pair(vertex, std::move(p));
+    });
 }
 
 const Profile& NeighbourProfiles::of(long vertex) const {

@@ -14,6 +14,9 @@ class RepDataStruct;
 
 namespace tessel {
 
+class StateReader;
+class StateWriter;
+
 // A distribution over vertices: (vertex, weight) by ascending vertex, each vertex once.
 using Distribution = std::vector<std::pair<long, double>>;
 
@@ -45,6 +48,9 @@ public:
     bool built() const { return built_; }
     // The vertex's profile; an empty one for a vertex no trail passes.
     const Profile& of(long vertex) const;
+    // The profiles as built, for a checkpoint, and back.
+    void saveState(StateWriter& out) const;
+    void restoreState(StateReader& in);
 
 private:
     bool built_ = false;

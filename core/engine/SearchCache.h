@@ -128,6 +128,10 @@ public:
     }
     // A name of the node that stays unique across restarts of the cache.
     long origin(int node) const { return epoch_ * (long{1} << 32) + node; }
+    long epoch() const { return epoch_; }
+    // Starts numbering sub-paths after those of an earlier cache up to its epoch, so that no
+    // origin remembered from it can name a sub-path of this one.
+    void startAfter(long epoch) { epoch_ = std::max(epoch_, epoch + 1); }
 
     // The segments that motif counting found for a candidate, by a key that holds all they
     // depend on besides the graph and the tokens (null when not kept).

@@ -38,6 +38,11 @@ void getVertex(const Graph& g, long id, typename boost::graph_traits<Graph>::ver
     for (; it != range.second && id > 0; --id) ++it;
 }
 
+namespace tessel {
+class StateReader;
+class StateWriter;
+}  // namespace tessel
+
 class RepDataStruct {
 public:
     using Graph = boost::adjacency_list<boost::listS, boost::listS, boost::directedS,
@@ -71,6 +76,12 @@ public:
     // A file that cannot be written is reported on standard error; false then.
     bool serialize(const std::string& name);
     void serializeHeader(std::ostream& out) const;
+    // The whole graph store as learning left it, for a checkpoint (GraphState.cpp): the lexicon,
+    // every out-edge list in its order, which edge each id is indexed under, the counters and
+    // the path hashes of rewired occurrences. restoreState fills a store that was made without
+    // loading anything.
+    void saveState(tessel::StateWriter& out) const;
+    void restoreState(tessel::StateReader& in);
 
     // --- Lexicon ---
 

@@ -25,6 +25,8 @@
 
 namespace tessel {
 class SearchCache;
+class StateReader;
+class StateWriter;
 class RowGroups;
 class NeighbourProfiles;
 struct Profile;
@@ -42,9 +44,17 @@ public:
     // store from path + "patterns.dat", logging the read to path + projectName + ".deserialized.log".
     // Throws (and frees what it made) when a log cannot be opened or a file cannot be read.
     PatternAcquisition(const std::string& indexFile, std::string path, const std::string& projectName);
+    // A project restored from a checkpoint (what saveState wrote) rather than loaded from files.
+    PatternAcquisition(const std::string& indexFile, std::string path, const std::string& projectName,
+                       tessel::StateReader& state);
     ~PatternAcquisition();
     PatternAcquisition(const PatternAcquisition&) = delete;
     PatternAcquisition& operator=(const PatternAcquisition&) = delete;
+
+    // Everything learning has made and will read again: the graph and pattern stores, the segment
+    // memory, the neighbour profiles and the counters (EngineState.cpp). A project restored from
+    // it learns on exactly as this one would. The learning parameters are not part of it.
+    void saveState(tessel::StateWriter& out) const;
 
     // Loads graph, lexicon and patterns (the constructor's work).
     void deserialize(const std::string& indexFile);

@@ -19,6 +19,9 @@
 
 namespace tessel {
 
+class StateReader;
+class StateWriter;
+
 // Scores are compared at single precision: keys equal as floats count as equal and keep the order
 // in which they were inserted.
 struct GreaterAsFloat {
@@ -57,6 +60,12 @@ public:
     // Enters a class that no pattern owns (one that stands in the trails themselves) under its id;
     // the store keeps it alive. The class, or null when its id is taken.
     EquivalenceClass* adoptClass(std::unique_ptr<EquivalenceClass> c);
+
+    // The whole store as learning left it, every field and every order included, for a
+    // checkpoint (StoreState.cpp); restoreState fills an empty store with what saveState wrote.
+    // Candidate matrices are not kept: only the candidates of a search path point into them.
+    void saveState(StateWriter& out) const;
+    void restoreState(StateReader& in);
 
 private:
     // Classes read from a file that no pattern took (or whose id was already taken): the store
