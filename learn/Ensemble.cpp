@@ -184,6 +184,7 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
         l.options.quiet = false;  // its progress lines go to its log
         l.options.echo = false;
         l.options.onProgress = nullptr;
+        l.options.resume = false;  // set below for a learner that left a checkpoint
         if (!inputLearners.empty()) {
             l.options.projectDir = inputLearners[static_cast<std::size_t>(k - 1)];
             l.options.indexFile = l.options.graphFile = l.options.patternsFile = "";

@@ -24,13 +24,18 @@ namespace {
 
 std::string reason(int error) { return std::strerror(error); }
 
-// Opens and locks a directory; -1 when another process holds it (or it cannot be opened).
+// Opens and locks a directory; -1 when another process holds it (or it cannot be opened). A
+// run killed a moment ago may still be going (the learners of several die with their parent),
+// so a held lock is tried again for a little while.
 int lockDirectory(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return -1;
+    for (int attempt = 0; ::flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
+        if (errno != EWOULDBLOCK || attempt == 40) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(50000);
     }
     return fd;
 }

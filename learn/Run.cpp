@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <chrono>
 #include <climits>
@@ -102,18 +103,28 @@ Counts countsOf(const PatternAcquisition& project) {
     return Counts{static_cast<long>(project.patterns.byId.size()), static_cast<long>(project.patterns.classes.size())};
 }
 
-// The reason of a failed write where the system gives one that a user can act on.
+bool diskFull(const std::string& dir);
+
+// The reason of a failed write in the current directory where the system gives one that a user
+// can act on; a stream that failed earlier keeps no errno, but a full filesystem shows.
 std::string writeReason() {
     const int error = errno;
-    return error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS
-               ? std::string(": ") + std::strerror(error)
-               : std::string();
+    if (error == ENOSPC || error == EDQUOT || error == EIO || error == EFBIG || error == EROFS)
+        return std::string(": ") + std::strerror(error);
+    return diskFull(".") ? std::string(": ") + std::strerror(ENOSPC) : std::string();
 }
 
 void closeChecked(std::ofstream& file, const std::string& name) {
     errno = 0;
     file.close();
     if (file.fail()) throw RunError("cannot write " + name + " in the output directory" + writeReason());
+}
+
+// Whether the filesystem of a directory has (almost) no room left.
+bool diskFull(const std::string& dir) {
+    struct statvfs fsInfo;
+    if (::statvfs(dir.c_str(), &fsInfo) != 0) return false;
+    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize < (std::uint64_t{64} << 10);
 }
 
 // Warns when the staging directory's filesystem has less room than the run will probably take:
@@ -130,9 +141,13 @@ void warnOfSpace(const std::string& dir, const InputFiles& in) {
         return error ? 0 : static_cast<std::uint64_t>(n);
     };
     const std::uint64_t graph = size(in.graph), patterns = size(in.patterns);
-    const std::uint64_t needed = 8 * graph + 4 * patterns + (std::uint64_t{64} << 20);
+    const std::uint64_t needed = 8 * graph + 4 * patterns + (std::uint64_t{1} << 20);
     if (available >= needed) return;
-    auto mib = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; };
+    auto mib = [](std::uint64_t bytes) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1 << 20));
+        return std::string(text);
+    };
     std::cerr << "tessel_learn: warning: " << dir << " has " << mib(available) << " free; this run may need about "
               << mib(needed) << " (its graph file has " << mib(graph) << "); should the disk fill, the learned store "
               << "and graph are written before the logs and kept" << std::endl;
@@ -340,7 +355,13 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             warned = true;
         }
     };
-    if (!resume) checkpoint();  // before epoch 1: a run killed from now on can be resumed
+    if (!resume) {
+        // Before epoch 1: a run killed from now on can be resumed.
+        checkpoint();
+        if (stage.checkpointed && !o.quiet)
+            std::cerr << "tessel_learn: working in " << fs::current_path().string() << "; should this run be killed, "
+                      << "the same command with --resume goes on from its last checkpoint" << std::endl;
+    }
 
     if (selected.empty()) record.exitReason = "no trails";
     for (long epoch = state.epoch; !selected.empty() && !state.finished; ++epoch) {
@@ -424,14 +445,37 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
 
     // The learned project: the copy of the input graph goes first, so that a graph file that
     // could not be written shows as a missing one.
-    std::error_code ignored;
-    fs::remove(kGraph, ignored);
-    try {
-        project->serialize(0, 0, "", true);
-    } catch (const tessel::FatalError& e) {
-        throw RunError(e.what());
+    auto writeStore = [&]() -> std::string {
+        std::error_code ignored;
+        fs::remove(kGraph, ignored);
+        errno = 0;
+        try {
+            project->serialize(0, 0, "", true);
+        } catch (const tessel::FatalError& e) {
+            const std::string message = e.what();
+            return message.rfind("Error: ", 0) == 0 ? message.substr(7) : message;
+        }
+        if (!fs::exists(kGraph)) return std::string("cannot write ") + kGraph + " in the output directory" + writeReason();
+        return std::string();
+    };
+    std::string failure = writeStore();
+    const bool logsFailed = !log || !trailLog || (!o.echo && !console);
+    if (!failure.empty() && (logsFailed || diskFull("."))) {
+        // The logs took the room the store needs; they are cut short anyway, so they give it up
+        // and the store is written again.
+        log.close();
+        trailLog.close();
+        if (!o.echo) console.close();
+        std::error_code ignored;
+        for (const char* file : {kLearningLog, kTrailLog, kConsole}) fs::resize_file(file, 0, ignored);
+        fs::remove("checkpoint.dat.part", ignored);
+        const std::string second = writeStore();
+        if (!second.empty()) throw RunError(second);
+        stage.stored = true;
+        throw RunError("the output directory's filesystem is full (" + failure +
+                       "); the logs, cut short by it, were emptied to make room for the learned store");
     }
-    if (!fs::exists(kGraph)) throw RunError(std::string("cannot write ") + kGraph + " in the output directory");
+    if (!failure.empty()) throw RunError(failure);
     stage.stored = true;
 
     {
@@ -506,9 +550,6 @@ int run(const Options& o) {
             copyInto(in.index, staging.path() + "/" + indexName);
             if (!in.patterns.empty()) copyInto(in.patterns, staging.path() + "/" + kPatterns);
             warnOfSpace(staging.path(), in);
-            if (!o.quiet && o.checkpointEvery > 0)
-                std::cerr << "tessel_learn: working in " << staging.path() << "; should this run be killed, the same "
-                          << "command with --resume goes on from its last checkpoint" << std::endl;
         } else if (!o.quiet) {
             std::cerr << "tessel_learn: going on in " << staging.path() << " from the checkpoint of "
                       << placeText(checkpoint->driver) << std::endl;
@@ -535,12 +576,13 @@ int run(const Options& o) {
                 if (stage.stored)
                     kept = "; the learned store and graph were written first and are kept in " + staging.path() +
                            " (" + kPatterns + ", " + kGraph + ")";
-                else if (stage.checkpointed)
-                    kept = "; the checkpoint of " + stage.place + " is kept in " + staging.path();
                 else
-                    kept = "; the checkpoint stays in " + staging.path();
-                if (stage.checkpointed || staging.resumed())
-                    kept += ": once the cause is mended, the same command with --resume goes on from the last checkpoint";
+                    kept = "; nothing learned could be written, and " + staging.path() + " is kept";
+                if (stage.checkpointed)
+                    kept += "; once the cause is mended, the same command with --resume goes on from the checkpoint of " +
+                            stage.place;
+                else if (staging.resumed())
+                    kept += "; once the cause is mended, the same command with --resume goes on from its last checkpoint";
                 // Out of the kept directory, so that nothing holds it; the error above is the one to tell.
                 [[maybe_unused]] const int left = ::chdir("/");
                 throw RunError(e.what() + kept);

@@ -6,7 +6,6 @@
 
 #include "util/StateStream.h"
 
-#include <unordered_map>
 
 namespace {
 
@@ -24,21 +23,34 @@ void RepDataStruct::saveState(tessel::StateWriter& out) const {
         out.put(id);
     }
 
-    // Each edge by (source vertex, place in its out-edge list).
-    std::unordered_map<const void*, std::pair<int, int>> placeOf;
+    // Each edge by (source vertex, place in its out-edge list); the vertices with out-edges only.
+    // An edge is entered in the index list when the index names it under its id.
     out.putCount(vertexTable.size());
-    for (std::size_t v = 0; v < vertexTable.size(); ++v) {
-        auto [e, end] = boost::out_edges(vertexTable[v], graph);
-        std::vector<std::pair<int, long>> edges;
+    // Every vertex with out-edges is a word, pattern or class, whose id is at most uniqueId (new
+    // ids are taken above it); the vertices past it are not visited.
+    const std::size_t bound = std::min(
+        vertexTable.size(), static_cast<std::size_t>(std::max({uniqueId, uniqueIdAfterLoad_, highestTargetRead_, 0})) + 1);
+    std::vector<int> sources;
+    for (std::size_t v = 0; v < bound; ++v)
+        if (boost::out_degree(vertexTable[v], graph) > 0) sources.push_back(static_cast<int>(v));
+    out.putVector(sources);
+    std::vector<std::pair<int, long>> edges;
+    std::vector<std::pair<long, std::pair<int, int>>> indexed;
+    indexed.reserve(edgeIndex.size());
+    for (const int v : sources) {
+        auto [e, end] = boost::out_edges(vertexTable[static_cast<std::size_t>(v)], graph);
+        edges.clear();
         for (int place = 0; e != end; ++e, ++place) {
-            placeOf.emplace((*e).get_property(), std::make_pair(static_cast<int>(v), place));
-            edges.emplace_back(getEdgeTargetVertexId(e), getEdgeId(e));
+            const long id = getEdgeId(e);
+            edges.emplace_back(getEdgeTargetVertexId(e), id);
+            const OutEdgeIter* named = edgeIndex.find(id);
+            if (named && (**named).get_property() == (*e).get_property()) indexed.emplace_back(id, std::make_pair(v, place));
         }
         out.putVector(edges);
     }
-    std::vector<std::pair<long, std::pair<int, int>>> indexed;
-    indexed.reserve(edgeIndex.size());
-    edgeIndex.forEach([&](long id, const OutEdgeIter& e) { indexed.emplace_back(id, placeOf.at((*e).get_property())); });
+    if (indexed.size() != edgeIndex.size())
+        throw tessel::FatalError("the edge index names " + std::to_string(edgeIndex.size() - indexed.size()) +
+                                 " edges that are not in the graph; the learning state cannot be saved");
     out.putVector(indexed);
 
     out.put(numTrails);
@@ -71,12 +83,17 @@ void RepDataStruct::restoreState(tessel::StateReader& in) {
         wordToId.emplace_hint(wordToId.end(), std::move(word), in.get<long>());
     }
 
-    const std::size_t vertices = in.getCount(8);
+    const std::size_t vertices = in.getCount(0);
     if (vertices != vertexTable.size()) in.fail("the graph has another number of vertices");
+    const auto sources = in.getVector<int>();
+    // firstOf[v] .. firstOf[v + 1]: the edges of vertex v in added.
     std::vector<std::size_t> firstOf(vertices + 1, 0);
     std::vector<OutEdgeIter> added;
+    std::size_t next = 0;
     for (std::size_t v = 0; v < vertices; ++v) {
         firstOf[v] = added.size();
+        if (next == sources.size() || sources[next] != static_cast<int>(v)) continue;
+        ++next;
         const auto edges = in.getVector<std::pair<int, long>>();
         const Vertex from = vertexTable[v];
         for (const auto& [target, id] : edges) {
@@ -85,6 +102,7 @@ void RepDataStruct::restoreState(tessel::StateReader& in) {
             added.push_back(lastOutEdge(from));
         }
     }
+    if (next != sources.size()) in.fail("the vertices with edges are not in ascending order");
     firstOf[vertices] = added.size();
     const auto indexed = in.getVector<std::pair<long, std::pair<int, int>>>();
     edgeIndex.clear();

@@ -186,7 +186,10 @@ TEST(TesselLearn, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesOnAPipe) {
     {
         Learner pipe(f.cwd.path(), f.input() + std::vector<std::string>{"--output", f.in("p")});
         ASSERT_EQ(pipe.finish(), 0) << pipe.err();
-        const std::string& err = pipe.err();
+        // The first line says where the run works and how a killed one goes on; the progress follows.
+        ASSERT_EQ(pipe.err().rfind("tessel_learn: working in ", 0), 0u) << pipe.err();
+        EXPECT_NE(pipe.err().find("--resume"), std::string::npos);
+        const std::string err = pipe.err().substr(pipe.err().find('\n') + 1);
         EXPECT_EQ(err.find('\r'), std::string::npos);
         EXPECT_EQ(err.find('\033'), std::string::npos);
         EXPECT_NE(err.find("tessel_learn: epoch 1/1: 40/400 trails (10%), patterns "), std::string::npos) << err;
@@ -197,7 +200,8 @@ TEST(TesselLearn, ProgressIsOneRedrawnLineOnATerminalAndPlainLinesOnAPipe) {
     {
         Learner terminal(f.cwd.path(), f.input() + std::vector<std::string>{"--output", f.in("t")}, true);
         ASSERT_EQ(terminal.finish(), 0) << terminal.err();
-        const std::string& err = terminal.err();
+        ASSERT_EQ(terminal.err().rfind("tessel_learn: working in ", 0), 0u) << terminal.err();
+        const std::string err = terminal.err().substr(terminal.err().find('\n') + 1);
         EXPECT_EQ(err.rfind("\r\033[Kepoch 1/1: ", 0), 0u) << err;
         EXPECT_NE(err.find("\r\033[Kepoch 1/1 done: 400/400 trails in "), std::string::npos) << err;
         // One line: the only line end is the one after the epoch's last redraw.
