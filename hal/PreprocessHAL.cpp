@@ -32,6 +32,8 @@ void refuseOverwritingCorpus(const std::string& output, const std::string& corpu
 
 // Tokens are looked up in batches, so that the table's memory is fetched for many at once.
 constexpr std::size_t kTokenBatch = 256;
+// The batch lookups read whole blocks after a token, within the reader's padding.
+static_assert(tessel::TokenReader::kPadding >= WordTable::kReadSlack);
 
 }  // namespace
 
