@@ -6,6 +6,7 @@
 #include "util/ReplacementFile.h"
 #include "util/TokenReader.h"
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -194,6 +195,16 @@ struct TokenId {
 // Writes the edge lines "a source<TAB>target<TAB>edge id": the edge id is the trail number
 // followed by the position in three digits, i.e. trail * 1000 + position.
 class EdgeLineWriter {
+    // A position in three digits and the line's end, for every position a trail can have.
+    static constexpr std::size_t kPositions = PreprocessHAL::MAX_SEQUENCE_LENGTH1;
+    static inline const std::array<std::array<char, 4>, kPositions> kPositionText = [] {
+        std::array<std::array<char, 4>, kPositions> text{};
+        for (std::size_t position = 0; position < kPositions; ++position)
+            text[position] = {static_cast<char>('0' + position / 100), static_cast<char>('0' + position / 10 % 10),
+                              static_cast<char>('0' + position % 10), '\n'};
+        return text;
+    }();
+
 public:
     explicit EdgeLineWriter(tessel::OutputFile& out) : out_(out) { setTrail(1); }
 
@@ -215,10 +226,8 @@ public:
         *p++ = '\t';
         std::memcpy(p, trailText_, sizeof trailText_);
         p += trailLength_;
-        *p++ = static_cast<char>('0' + position / 100);
-        *p++ = static_cast<char>('0' + position / 10 % 10);
-        *p++ = static_cast<char>('0' + position % 10);
-        *p++ = '\n';
+        std::memcpy(p, kPositionText[static_cast<std::size_t>(position)].data(), 4);
+        p += 4;
         out_.advance(static_cast<std::size_t>(p - start));
     }
 

@@ -4,6 +4,15 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
+
+// Lookups per token are inlined into the batch loops whatever the compiler's estimate of their size.
+#if defined(__GNUC__)
+#define WORDTABLE_INLINE inline __attribute__((always_inline))
+#else
+#define WORDTABLE_INLINE inline
+#endif
 
 namespace HAL {
 
@@ -71,7 +80,7 @@ constexpr std::uint64_t kSeed2 = 0xc4ceb9fe1a85ec53ull;
 
 // The hash of a word from its zero-padded head; a word longer than 16 bytes also takes in the
 // rest, read from its own bytes only (the last block overlaps the one before).
-inline std::uint64_t hashOfHead(const std::uint64_t head[2], const char* p, std::size_t n) {
+WORDTABLE_INLINE std::uint64_t hashOfHead(const std::uint64_t head[2], const char* p, std::size_t n) {
     std::uint64_t h = fold(head[0] ^ kSeed0, head[1] ^ kSeed1 ^ n);
     if (n > 16) {
         for (std::size_t i = 16; i + 8 < n; i += 8) h = fold(h ^ load8(p + i), kSeed2);
@@ -81,6 +90,20 @@ inline std::uint64_t hashOfHead(const std::uint64_t head[2], const char* p, std:
 }
 
 }  // namespace
+
+// Freed with std::free.
+void* WordTable::allocateSlots(std::size_t bytes, std::size_t alignment) {
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const bool huge = bytes >= kHugePage;
+    if (huge) alignment = kHugePage;
+    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* p = std::aligned_alloc(alignment, rounded);
+    if (!p) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    if (huge) ::madvise(p, rounded, MADV_HUGEPAGE);
+#endif
+    return p;
+}
 
 WordTable::WordTable() { clear(); }
 
@@ -102,7 +125,7 @@ WordTable::Key WordTable::keyOf(std::string_view word) {
     return key;
 }
 
-WordTable::Key WordTable::keyOfPadded(std::string_view word) {
+WORDTABLE_INLINE WordTable::Key WordTable::keyOfPadded(std::string_view word) {
     const char* p = word.data();
     const std::size_t n = word.size();
     const HeadMask& mask = kHeadMasks[std::min<std::size_t>(n, 16)];
@@ -114,7 +137,7 @@ WordTable::Key WordTable::keyOfPadded(std::string_view word) {
 }
 
 // The slot that holds the word, or the free slot where it would go.
-std::size_t WordTable::slotOf(std::string_view word, const Key& key) const {
+WORDTABLE_INLINE std::size_t WordTable::slotOf(std::string_view word, const Key& key) const {
     const std::size_t n = word.size();
     std::size_t i = key.hash & mask_;
     for (;;) {
@@ -133,7 +156,7 @@ std::size_t WordTable::slotOf(std::string_view word, const Key& key) const {
 
 void WordTable::add(std::string_view word) { addKeyed(word, keyOf(word)); }
 
-void WordTable::keysAndPrefetch(const std::string_view* words, std::size_t n, Key* keys) const {
+WORDTABLE_INLINE void WordTable::keysAndPrefetch(const std::string_view* words, std::size_t n, Key* keys) const {
     for (std::size_t k = 0; k < n; ++k) {
         keys[k] = keyOfPadded(words[k]);
         __builtin_prefetch(&slots_[keys[k].hash & mask_]);
@@ -166,7 +189,7 @@ void WordTable::findAll(const std::string_view* words, std::size_t n, const Entr
     }
 }
 
-void WordTable::addKeyed(std::string_view word, const Key& key) {
+WORDTABLE_INLINE void WordTable::addKeyed(std::string_view word, const Key& key) {
     Entry& e = slots_[slotOf(word, key)];
     if (!e.word.empty()) {
         ++e.count;
@@ -218,7 +241,7 @@ std::string_view WordTable::store(std::string_view word) {
 }
 
 void WordTable::grow() {
-    std::vector<Entry> old(slots_.size() * 2, Entry{});
+    decltype(slots_) old(slots_.size() * 2, Entry{});
     old.swap(slots_);
     mask_ = slots_.size() - 1;
     for (const Entry& e : old) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -71,7 +72,24 @@ private:
 
     static constexpr std::size_t kBatch = 64;
 
-    std::vector<Entry> slots_;
+    // Memory for the slots. A table of 2 MiB or more asks for huge pages: its lookups land
+    // anywhere in it, and with small pages many of them miss in address translation too.
+    static void* allocateSlots(std::size_t bytes, std::size_t alignment);
+    template <class T>
+    struct SlotAllocator {
+        using value_type = T;
+        SlotAllocator() = default;
+        template <class U>
+        SlotAllocator(const SlotAllocator<U>&) {}
+        T* allocate(std::size_t n) { return static_cast<T*>(allocateSlots(n * sizeof(T), alignof(T))); }
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        template <class U>
+        bool operator==(const SlotAllocator<U>&) const { return true; }
+        template <class U>
+        bool operator!=(const SlotAllocator<U>&) const { return false; }
+    };
+
+    std::vector<Entry, SlotAllocator<Entry>> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
     std::vector<std::unique_ptr<char[]>> chunks_;
