@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,11 @@ public:
         std::uint8_t idLength = 0;
     };
 
-    // Words passed in must be followed by at least this many readable bytes (the corpus
-    // reader's buffer guarantees it): hashing and comparing read whole 8-byte words.
-    static constexpr std::size_t kReadSlack = 8;
+    // Words passed to addAll and findAll must be followed by at least this many readable bytes
+    // (the corpus reader's tokens are: its buffer ends in blanks of its own): a word of up to 16
+    // bytes is read there as two whole 8-byte blocks whose bytes past the word are masked off.
+    // add, find and setIdOf read nothing but the word's own bytes and take any word.
+    static constexpr std::size_t kReadSlack = 16;
 
     WordTable();
 
@@ -50,18 +53,43 @@ public:
     void clear();
 
 private:
-    static std::uint64_t hashOf(std::string_view word);
-    static bool sameWord(const Entry& entry, std::string_view word);
-    std::size_t slotOf(std::string_view word, std::uint64_t hash) const;
-    void addHashed(std::string_view word, std::uint64_t hash);
-    // Hashes the words and starts fetching their home slots into the cache.
-    void hashAndPrefetch(const std::string_view* words, std::size_t n, std::uint64_t* hashes) const;
+    // A word's first 16 bytes, zero-padded as in Entry::head, and its hash.
+    struct Key {
+        std::uint64_t head[2];
+        std::uint64_t hash;
+    };
+    // The key of any word, from its own bytes only.
+    static Key keyOf(std::string_view word);
+    // The key of a word followed by kReadSlack readable bytes.
+    static Key keyOfPadded(std::string_view word);
+    static std::uint64_t hashOf(std::string_view word) { return keyOf(word).hash; }
+    std::size_t slotOf(std::string_view word, const Key& key) const;
+    void addKeyed(std::string_view word, const Key& key);
+    // The keys of words followed by slack, and their home slots fetched into the cache.
+    void keysAndPrefetch(const std::string_view* words, std::size_t n, Key* keys) const;
     std::string_view store(std::string_view word);
     void grow();
 
     static constexpr std::size_t kBatch = 64;
 
-    std::vector<Entry> slots_;
+    // Memory for the slots. A table of 2 MiB or more asks for huge pages: its lookups land
+    // anywhere in it, and with small pages many of them miss in address translation too.
+    static void* allocateSlots(std::size_t bytes, std::size_t alignment);
+    template <class T>
+    struct SlotAllocator {
+        using value_type = T;
+        SlotAllocator() = default;
+        template <class U>
+        SlotAllocator(const SlotAllocator<U>&) {}
+        T* allocate(std::size_t n) { return static_cast<T*>(allocateSlots(n * sizeof(T), alignof(T))); }
+        void deallocate(T* p, std::size_t) { std::free(p); }
+        template <class U>
+        bool operator==(const SlotAllocator<U>&) const { return true; }
+        template <class U>
+        bool operator!=(const SlotAllocator<U>&) const { return false; }
+    };
+
+    std::vector<Entry, SlotAllocator<Entry>> slots_;
     std::size_t mask_ = 0;
     std::size_t size_ = 0;
     std::vector<std::unique_ptr<char[]>> chunks_;

@@ -16,12 +16,13 @@ namespace tessel {
 
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
+constexpr std::size_t kSmallestBuffer = std::size_t{64} << 10;
 constexpr unsigned long long kPreallocationStep = 32ull << 20;
 
 }  // namespace
 
-OutputFile::OutputFile(std::string target) : target_(std::move(target)) {}
+OutputFile::OutputFile(std::string target, std::size_t bufferSize)
+    : target_(std::move(target)), bufferSize_(std::max(bufferSize, kSmallestBuffer)) {}
 
 OutputFile::~OutputFile() {
     if (fd_ >= 0) ::close(fd_);
@@ -32,7 +33,7 @@ bool OutputFile::open() {
     const int fd = openReplacement(target_, temp_);
     if (fd < 0) return false;
     fd_ = fd;
-    buffer_.resize(kBufferSize);
+    buffer_.resize(bufferSize_);
     used_ = 0;
     // Space is reserved ahead only in a file of our own, not in a device.
     preallocate_ = !temp_.empty();

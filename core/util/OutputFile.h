@@ -11,7 +11,8 @@ namespace tessel {
 
 class OutputFile {
 public:
-    explicit OutputFile(std::string target);
+    // bufferSize: how much is gathered before each write (at least 64 KiB, the most reserve() gives).
+    explicit OutputFile(std::string target, std::size_t bufferSize = std::size_t{1} << 20);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -54,6 +55,7 @@ private:
     std::string target_;
     std::string temp_;
     int fd_ = -1;
+    std::size_t bufferSize_;
     std::vector<char> buffer_;
     std::size_t used_ = 0;
     unsigned long long written_ = 0;    // bytes handed to the file so far

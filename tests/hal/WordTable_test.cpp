@@ -1,7 +1,9 @@
 #include "WordTable.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -107,4 +109,53 @@ TEST(WordTable, TellsApartWordsThatDifferInOneByteAtAnyPlace) {
     EXPECT_EQ(static_cast<long>(table.size()), words);
     for (const WordTable::Entry* e : table.sortedEntries())
         EXPECT_EQ(e->count, e->word.find('b') == std::string_view::npos ? 1 : 2) << e->word;
+}
+
+// The batch lookups read a word in whole blocks and mask off the slack after it; add and find
+// read the word's own bytes only (here in buffers of exactly its size, so that a sanitizer
+// build reports any byte read past it). Either way a word must have the same key: words of
+// every length up to 40, with zero and high bytes, entered one way are found the other, whatever
+// the slack after them holds.
+TEST(WordTable, BatchAndSingleLookupsAgreeWhateverFollowsTheWord) {
+    std::vector<std::string> words;
+    for (std::size_t n = 1; n <= 40; ++n) {
+        std::string w;
+        for (std::size_t i = 0; i < n; ++i) w += static_cast<char>("a\0\xff\x80z"[(i * 7 + n) % 5]);
+        words.push_back(w);
+    }
+    auto exact = [](const std::string& w) {
+        auto bytes = std::make_unique<char[]>(w.size());
+        std::memcpy(bytes.get(), w.data(), w.size());
+        return bytes;
+    };
+    auto withSlack = [](std::vector<std::string>& keep, const std::string& w, char fill) {
+        keep.push_back(w + std::string(WordTable::kReadSlack, fill));
+        return std::string_view(keep.back().data(), w.size());
+    };
+
+    std::vector<std::string> keep;
+    keep.reserve(2 * words.size());
+    std::vector<std::string_view> entered, probes;
+    for (const std::string& w : words) {
+        entered.push_back(withSlack(keep, w, 'x'));
+        probes.push_back(withSlack(keep, w, '\xff'));
+    }
+
+    WordTable batched;
+    batched.addAll(entered.data(), entered.size());
+    WordTable single;
+    for (const std::string& w : words) {
+        auto bytes = exact(w);
+        single.add(std::string_view(bytes.get(), w.size()));
+        const WordTable::Entry* e = batched.find(std::string_view(bytes.get(), w.size()));
+        ASSERT_NE(e, nullptr) << w.size();
+        EXPECT_EQ(e->word, w);
+        EXPECT_EQ(e->count, 1);
+    }
+    std::vector<const WordTable::Entry*> found(probes.size());
+    single.findAll(probes.data(), probes.size(), found.data());
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        ASSERT_NE(found[k], nullptr) << words[k].size();
+        EXPECT_EQ(found[k]->word, words[k]);
+    }
 }
