@@ -5,7 +5,7 @@
 #
 #   bash bench/bench_checkpoint.sh [GRAMMARS] [INTERVALS]
 #
-# GRAMMARS defaults to "nested quest", INTERVALS to "1000 250". BUILD (default build/) names the
+# GRAMMARS defaults to "nested quest", INTERVALS to "2000 500". BUILD (default build/) names the
 # build; RUNS (default 3) the pairs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +15,7 @@ learn=$build/learn/tessel_learn
 [ -x "$learn" ] || die "$learn is missing; build it first"
 command -v farm-bench > /dev/null || die "farm-bench is not on PATH"
 grammars=${1:-nested quest}
-intervals=${2:-1000 250}
+intervals=${2:-2000 500}
 runs=${RUNS:-3}
 out=$root/bench/data/checkpoint
 mkdir -p "$out"
@@ -43,7 +43,7 @@ for g in $grammars; do
     echo "$report" > "$out/farm-$g-$every.txt"
     with=$(echo "$report" | awk '$1 == "A" && $2 == "cpu" { print $4 }')
     without=$(echo "$report" | awk '$1 == "B" && $2 == "cpu" { print $4 }')
-    ratio=$(echo "$report" | awk '$1 == "A/B" && $2 == "cpu" { printf "%+.1f%%", ($3 - 1) * 100 }')
+    ratio=$(echo "$report" | awk '$1 == "A/B" && $2 == "cpu" { printf "%+.1f%%", ($4 - 1) * 100 }')
     printf '| %s | %s | %s | %s | %s | %s |\n' "$g" "$every" "$checkpoints" "$without" "$with" "${ratio:-?}"
   done
 done

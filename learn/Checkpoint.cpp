@@ -113,10 +113,10 @@ std::string placeText(const DriverState& s) {
 }
 
 void writeCheckpoint(const std::string& switches, const std::string& origin, const DriverState& state,
-                     const PatternAcquisition& project) {
+                     const PatternAcquisition& project, tessel::StateWriter& body) {
     tessel::StateWriter header;
     putHeader(header, switches, state);
-    tessel::StateWriter body;
+    body.clear();
     putDriver(body, origin, state);
     project.saveState(body);
 

@@ -14,6 +14,10 @@
 
 class PatternAcquisition;
 
+namespace tessel {
+class StateWriter;
+}
+
 namespace learn {
 
 inline constexpr const char* CHECKPOINT_FILE = "checkpoint.dat";
@@ -40,8 +44,10 @@ std::string placeText(const DriverState& state);
 // Writes CHECKPOINT_FILE in the current directory: the switches and origin (texts that a resume
 // compares), the driver state and the project's learning state. Throws RunError naming the
 // file and the reason; the last checkpoint then stands.
+// buffer holds the bytes while they are written; one kept from checkpoint to checkpoint saves
+// growing a new one each time.
 void writeCheckpoint(const std::string& switches, const std::string& origin, const DriverState& state,
-                     const PatternAcquisition& project);
+                     const PatternAcquisition& project, tessel::StateWriter& buffer);
 
 struct Checkpoint {
     std::string file;

@@ -55,7 +55,7 @@ inline constexpr const char* MODE_GENERALISE = "generalise";
 
 // Checkpoints cost at most a few percent of the learning time at this interval on the example
 // grammars (bench/bench_checkpoint.sh).
-inline constexpr long DEFAULT_CHECKPOINT_EVERY = 1000;
+inline constexpr long DEFAULT_CHECKPOINT_EVERY = 2000;
 
 struct Options {
     // Input: a directory, or the files one by one.

@@ -324,6 +324,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     // A checkpoint of the state as it stands; one that cannot be written leaves the last one and
     // a warning, and learning goes on.
     bool warned = false;
+    tessel::StateWriter checkpointBytes;
     auto checkpoint = [&]() {
         if (o.checkpointEvery <= 0) return;
         state.random = random.state();
@@ -343,7 +344,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         state.trailLogBytes = sizeOf(kTrailLog);
         state.consoleBytes = o.echo ? 0 : sizeOf(kConsole);
         try {
-            writeCheckpoint(switches, origin, state, *project);
+            writeCheckpoint(switches, origin, state, *project, checkpointBytes);
             stage.checkpointed = true;
             stage.place = placeText(state);
             warned = false;

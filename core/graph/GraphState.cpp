@@ -35,16 +35,25 @@ void RepDataStruct::saveState(tessel::StateWriter& out) const {
         if (boost::out_degree(vertexTable[v], graph) > 0) sources.push_back(static_cast<int>(v));
     out.putVector(sources);
     std::vector<std::pair<int, long>> edges;
+    std::vector<const void*> properties;
     std::vector<std::pair<long, std::pair<int, int>>> indexed;
     indexed.reserve(edgeIndex.size());
+    constexpr std::size_t kAhead = 8;  // index slots fetched ahead of their lookup
     for (const int v : sources) {
         auto [e, end] = boost::out_edges(vertexTable[static_cast<std::size_t>(v)], graph);
         edges.clear();
-        for (int place = 0; e != end; ++e, ++place) {
-            const long id = getEdgeId(e);
-            edges.emplace_back(getEdgeTargetVertexId(e), id);
+        properties.clear();
+        for (; e != end; ++e) {
+            edges.emplace_back(getEdgeTargetVertexId(e), getEdgeId(e));
+            properties.push_back((*e).get_property());
+        }
+        for (std::size_t k = 0; k < std::min(kAhead, edges.size()); ++k) edgeIndex.prefetch(edges[k].second);
+        for (std::size_t k = 0; k < edges.size(); ++k) {
+            if (k + kAhead < edges.size()) edgeIndex.prefetch(edges[k + kAhead].second);
+            const long id = edges[k].second;
             const OutEdgeIter* named = edgeIndex.find(id);
-            if (named && (**named).get_property() == (*e).get_property()) indexed.emplace_back(id, std::make_pair(v, place));
+            if (named && (**named).get_property() == properties[k])
+                indexed.emplace_back(id, std::make_pair(v, static_cast<int>(k)));
         }
         out.putVector(edges);
     }

@@ -43,7 +43,8 @@ public:
         if (!values.empty()) bytes_.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
     }
     const std::string& bytes() const { return bytes_; }
-    std::string& bytes() { return bytes_; }
+    // Empties the writer and keeps its memory, for the next state of about the same size.
+    void clear() { bytes_.clear(); }
 
 private:
     std::string bytes_;

@@ -36,6 +36,8 @@ _DEFAULTS = {
     "no_rewire": False,
     "trails": None,
     "echo": False,
+    "checkpoint_every": 2000,
+    "resume": False,
     "learners": None,
     "jobs": None,
 }
@@ -118,7 +120,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
           max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "generalise", class_cosine: float = 0.9,
           unit_cosine: float = 0.95, unit_rounds: int = 4, epochs: int = 1,
           order: str = "corpus", seed: int = 1, no_rewire: bool = False, trails: Optional[str] = None,
-          echo: bool = False, learners: Optional[int] = None, jobs: Optional[int] = None) -> Grammar:
+          echo: bool = False, checkpoint_every: int = 2000, resume: bool = False, learners: Optional[int] = None,
+          jobs: Optional[int] = None) -> Grammar:
     """Learns patterns and equivalence classes from a corpus and returns the learned grammar.
 
     corpus: a corpus file (tokens separated by blanks, a token beginning with "#" ends a sentence,
@@ -137,8 +140,11 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
     (generalise only: the similarity of neighbour profiles at which class members cluster), unit_cosine
     (generalise only: the similarity at which the words and patterns of the trails group into classes
     after each epoch; 0: none), unit_rounds (generalise only: rounds of that grouping), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
-    seed, no_rewire, trails ("FIRST:LAST"), echo, learners (N learners over shuffled orders,
-    combined into one output), jobs (learner processes at once).
+    seed, no_rewire, trails ("FIRST:LAST"), echo, checkpoint_every (save the learning state every N
+    search paths and at the end of every epoch beside the output; 0: never), resume (go on from the
+    last checkpoint of a run to the same output that was killed, with the same corpus and keywords;
+    what it learns is byte for byte what an uninterrupted run learns), learners (N learners over
+    shuffled orders, combined into one output), jobs (learner processes at once).
 
     The interpreter is released while the engine runs. Ctrl-C (SIGINT) stops after the current
     search path, writes the project learned so far to output, and raises KeyboardInterrupt.
@@ -151,7 +157,8 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
                   source_trails_only=source_trails_only, rewiring_mode=rewiring_mode,
                   max_iterations_per_path=max_iterations_per_path, verbosity=verbosity, mode=mode,
                   class_cosine=class_cosine, unit_cosine=unit_cosine, unit_rounds=unit_rounds, epochs=epochs,
-                  order=order, seed=seed, no_rewire=no_rewire, trails=trails, echo=echo, learners=learners, jobs=jobs)
+                  order=order, seed=seed, no_rewire=no_rewire, trails=trails, echo=echo,
+                  checkpoint_every=checkpoint_every, resume=resume, learners=learners, jobs=jobs)
     output = os.fspath(output)
     with tempfile.TemporaryDirectory(prefix="tessel-learn-") as scratch:
         if isinstance(corpus, (str, os.PathLike)):

@@ -65,3 +65,43 @@ def test_sigint_stops_learning_and_keeps_what_was_learned(toy, tmp_path, sigint_
     summary = again.summary()
     assert summary["exit_reason"] == "epochs"
     assert summary["epochs"][-1]["complete"] and summary["epochs"][-1]["trails"] == 300
+
+
+def test_a_killed_learn_goes_on_with_resume(toy, tmp_path):
+    """A learn killed outright (SIGKILL, in a process of its own) goes on from its checkpoint with
+    resume=True and learns byte for byte what an uninterrupted learn does."""
+    import subprocess
+    import sys
+
+    corpus = toy.generate(4000, seed=3)
+    corpus_file = tmp_path / "corpus.txt"
+    corpus_file.write_text("".join(s + " #\n" for s in corpus))
+    whole = tmp_path / "whole"
+    tessel.learn(str(corpus_file), whole, checkpoint_every=0, **PARAMS)
+
+    out = tmp_path / "out"
+    script = ("import sys, tessel; tessel.learn(sys.argv[1], sys.argv[2], checkpoint_every=25, "
+              "window_length=5, min_significance=0.99)")
+    child = subprocess.Popen([sys.executable, "-c", script, str(corpus_file), str(out)], env=os.environ,
+                             stderr=subprocess.DEVNULL)
+    # killed once a checkpoint stands inside the epoch: the third that replaces the one before it
+    deadline = time.monotonic() + 60
+    stamps = set()
+    while len(stamps) < 3:
+        assert child.poll() is None and time.monotonic() < deadline, "learning ended before it was killed"
+        for found in glob.glob(str(tmp_path / ".out.tessel_learn-*" / "checkpoint.dat")):
+            try:
+                stamps.add(os.stat(found).st_mtime_ns)
+            except FileNotFoundError:  # replaced while looked at
+                pass
+        time.sleep(0.002)
+    child.kill()
+    child.wait()
+    assert not out.exists()
+
+    with pytest.raises(ValueError, match="resume"):
+        tessel.learn(str(corpus_file), out, resume=True, window_length=6, min_significance=0.99)
+    tessel.learn(str(corpus_file), out, resume=True, **PARAMS)
+    for name in ("patterns.dat", "graph.dat", "corpus.idx"):
+        assert (out / name).read_bytes() == (whole / name).read_bytes(), name
+    assert glob.glob(str(tmp_path / ".out.tessel_learn-*")) == []
