@@ -9,16 +9,21 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace learn {
 
 namespace {
 
 // The first bytes of a checkpoint; the number changes whenever its layout does.
-const std::string kMagic = "tessel_learn checkpoint 1\n";
+const std::string kMagic = "tessel_learn checkpoint 2\n";
 const char* const kPartFile = "checkpoint.dat.part";
 
 std::string reason(int error) { return std::strerror(error); }
@@ -29,6 +34,7 @@ void putHeader(tessel::StateWriter& out, const std::string& switches, const Driv
     out.put(s.done);
     out.put(s.midEpoch);
     out.put(s.finished);
+    out.put(s.fresh);
     out.put(static_cast<long>(s.selected.size()));
 }
 
@@ -38,6 +44,7 @@ void getHeader(tessel::StateReader& in, std::string& switches, DriverState& s, l
     s.done = in.get<long>();
     s.midEpoch = in.get<bool>();
     s.finished = in.get<bool>();
+    s.fresh = in.get<bool>();
     paths = in.get<long>();
 }
 
@@ -87,6 +94,14 @@ void getDriver(tessel::StateReader& in, std::string& origin, DriverState& s) {
     s.consoleBytes = in.get<std::uint64_t>();
 }
 
+// The checksum of a checkpoint's header and body, which follows them: a file damaged on the disk
+// is refused rather than restored into a state that was never learned.
+std::uint64_t checksum(std::string_view header, std::string_view body) {
+    const std::uint64_t a = std::hash<std::string_view>()(header);
+    const std::uint64_t b = std::hash<std::string_view>()(body);
+    return a * 0x9E3779B97F4A7C15ULL ^ b;
+}
+
 // Writes all the bytes or fails with errno set.
 bool writeAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -104,6 +119,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 std::string placeText(const DriverState& s) {
+    if (s.fresh) return "the start of learning";
     if (s.finished) return "learning ended (" + s.record.exitReason + ")";
     if (s.midEpoch)
         return "epoch " + std::to_string(s.epoch) + ", " + std::to_string(s.done) + " of " +
@@ -118,15 +134,17 @@ void writeCheckpoint(const std::string& switches, const std::string& origin, con
     putHeader(header, switches, state);
     body.clear();
     putDriver(body, origin, state);
-    project.saveState(body);
+    if (!state.fresh) project.saveState(body);
 
     const int fd = ::open(kPartFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw RunError(std::string("cannot write the checkpoint ") + CHECKPOINT_FILE + ": " + reason(errno));
     const std::uint64_t headerSize = header.bytes().size();
+    const std::uint64_t sum = checksum(header.bytes(), body.bytes());
     bool ok = writeAll(fd, kMagic.data(), kMagic.size()) &&
               writeAll(fd, reinterpret_cast<const char*>(&headerSize), sizeof headerSize) &&
               writeAll(fd, header.bytes().data(), header.bytes().size()) &&
-              writeAll(fd, body.bytes().data(), body.bytes().size()) && ::fdatasync(fd) == 0;
+              writeAll(fd, body.bytes().data(), body.bytes().size()) &&
+              writeAll(fd, reinterpret_cast<const char*>(&sum), sizeof sum) && ::fdatasync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -155,8 +173,20 @@ Checkpoint readCheckpoint(const std::string& file) {
     if (!in) throw RunError("cannot read the checkpoint " + file + ": " + reason(errno));
     c.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) throw RunError("cannot read the checkpoint " + file);
-    if (c.bytes.size() < kMagic.size() + 8 || std::memcmp(c.bytes.data(), kMagic.data(), kMagic.size()) != 0)
+    if (c.bytes.size() < kMagic.size() + 16 || std::memcmp(c.bytes.data(), kMagic.data(), kMagic.size()) != 0)
         throw RunError(file + ": not a checkpoint of this tessel_learn (it may come from another version)");
+    {
+        std::uint64_t headerSize = 0, sum = 0;
+        std::memcpy(&headerSize, c.bytes.data() + kMagic.size(), sizeof headerSize);
+        std::memcpy(&sum, c.bytes.data() + c.bytes.size() - sizeof sum, sizeof sum);
+        const std::size_t bodyStart = kMagic.size() + 8 + headerSize;
+        if (headerSize > c.bytes.size() || bodyStart > c.bytes.size() - sizeof sum ||
+            checksum(std::string_view(c.bytes.data() + kMagic.size() + 8, headerSize),
+                     std::string_view(c.bytes.data() + bodyStart, c.bytes.size() - sizeof sum - bodyStart)) != sum)
+            throw RunError(file + ": the checkpoint is damaged (its checksum does not match); remove " +
+                           fs::path(file).parent_path().string() + " and learn again");
+        c.bytes.resize(c.bytes.size() - sizeof sum);
+    }
     try {
         tessel::StateReader reader(c.bytes.data() + kMagic.size(), c.bytes.size() - kMagic.size(), file);
         const std::uint64_t headerSize = reader.get<std::uint64_t>();

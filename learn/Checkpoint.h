@@ -27,6 +27,9 @@ struct DriverState {
     long done = 0;          // its search paths done
     bool midEpoch = false;  // order, partial and before describe the epoch begun
     bool finished = false;  // learning is over (record.exitReason says why); only the outputs remain
+    // Written as learning begins: the run's switches and input, without a learning state (a
+    // resume from it learns from the start again).
+    bool fresh = false;
     std::vector<Trail> selected;  // the search paths of every epoch
     std::vector<Trail> order;     // of the epoch begun
     std::uint64_t random = 0;     // the generator of the shuffled orders

@@ -357,8 +357,11 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         }
     };
     if (!resume) {
-        // Before epoch 1: a run killed from now on can be resumed.
+        // As learning begins, the switches and input only: a run killed from now on can be
+        // resumed (from the start, until the first checkpoint with a learning state).
+        state.fresh = true;
         checkpoint();
+        state.fresh = false;
         if (stage.checkpointed && !o.quiet)
             std::cerr << "tessel_learn: working in " << fs::current_path().string() << "; should this run be killed, "
                       << "the same command with --resume goes on from its last checkpoint" << std::endl;
@@ -526,6 +529,7 @@ int run(const Options& o) {
         const std::string switches = switchesJson(o).dump();
         const std::string origin = originOf(in).toJson().dump();
         std::optional<Checkpoint> checkpoint;
+        bool startAgain = false;  // resumed from the start of learning
         if (staging.resumed()) {
             checkpoint = readCheckpoint(staging.path() + "/" + CHECKPOINT_FILE);
             const std::string differences = switchDifferences(checkpoint->switches, switches);
@@ -545,16 +549,25 @@ int run(const Options& o) {
                                why + "); give the same input to go on with it");
             }
         }
+        if (checkpoint && checkpoint->driver.fresh) {
+            startAgain = true;
+            checkpoint.reset();
+        }
         installSignalHandlers(staging.path().c_str());
-        if (!staging.resumed()) {
+        if (!staging.resumed() || startAgain) {
             copyInto(in.graph, staging.path() + "/" + kGraph);
             copyInto(in.index, staging.path() + "/" + indexName);
-            if (!in.patterns.empty()) copyInto(in.patterns, staging.path() + "/" + kPatterns);
+            if (!in.patterns.empty()) {
+                copyInto(in.patterns, staging.path() + "/" + kPatterns);
+            } else if (startAgain) {
+                std::error_code ignored;
+                fs::remove(staging.path() + "/" + kPatterns, ignored);
+            }
             warnOfSpace(staging.path(), in);
-        } else if (!o.quiet) {
-            std::cerr << "tessel_learn: going on in " << staging.path() << " from the checkpoint of "
-                      << placeText(checkpoint->driver) << std::endl;
         }
+        if (staging.resumed() && !o.quiet)
+            std::cerr << "tessel_learn: going on in " << staging.path() << " from the checkpoint of "
+                      << (checkpoint ? placeText(checkpoint->driver) : std::string("the start of learning")) << std::endl;
         if (::chdir(staging.path().c_str()) != 0) throw RunError("cannot enter " + staging.path());
 
         Stage stage;

@@ -175,6 +175,19 @@ TEST(Checkpoints, AResumeIsRefusedWhenItsSwitchesOrInputDiffer) {
         EXPECT_TRUE(fs::exists(staging + "/" + learn::CHECKPOINT_FILE));
     }
 
+    // A checkpoint damaged on the disk is refused, not restored.
+    {
+        const std::string file = staging + "/" + learn::CHECKPOINT_FILE;
+        const std::string good = readFile(file);
+        std::string bad = good;
+        bad[bad.size() / 2] = static_cast<char>(bad[bad.size() / 2] ^ 0x10);
+        writeFile(file, bad);
+        const RunResult r = runLearn(p.cwd.path(), p.input() + resume);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("the checkpoint is damaged"), std::string::npos) << r.err;
+        writeFile(file, good);
+    }
+
     // While one run goes on, another to the same output is refused.
     {
         Learner going(p.cwd.path(), p.input() + resume + std::vector<std::string>{"--checkpoint-every", "20"});
