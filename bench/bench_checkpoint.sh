@@ -35,8 +35,9 @@ for g in $grammars; do
     "$learn" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/o" --quiet --checkpoint-every "$every" \
       > /dev/null 2>&1
     paths=$(grep -o '"search_paths": [0-9]*' "$out/o/summary.json" | grep -o '[0-9]*$')
-    # One before the first epoch, one every interval within it, one at its end.
-    checkpoints=$(( 2 + (paths - 1) / every ))
+    # One every interval within the epoch and one at its end (besides the mark as the run begins,
+    # which holds no learning state).
+    checkpoints=$(( 1 + (paths - 1) / every ))
     report=$(farm-bench -n "$runs" --timeout 3600 \
       --vs "$learn --index $project/c.idx --graph $project/c.grp --output $out/b --quiet --checkpoint-every 0" \
       -- "$learn" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/a" --quiet --checkpoint-every "$every")

@@ -7,8 +7,8 @@
 # For each example grammar at 1 000 sentences (scripts/make_corpora.sh, seed 1), in both modes,
 # with the defaults, with "--epochs 2 --order shuffle --seed 3" and with --no-rewire, and with
 # "--learners 3": an uninterrupted run (--checkpoint-every 0), then a run with a checkpoint every
-# CHECKPOINT (default 25) search paths that is killed KILLS times (default 2) at random moments,
-# each time resumed, until one ends. The table shows whether patterns.dat, graph.dat and the index
+# CHECKPOINT (default 25) search paths that is killed KILLS times (default 2) at random moments
+# (with several learners, every other time one learner alone), each time resumed, until one ends. The table shows whether patterns.dat, graph.dat and the index
 # file of every learner are the same. Exits 1 when any differs. BUILD (default build/) names the
 # build; SEED (default 1) the moments of the kills.
 set -euo pipefail
@@ -60,16 +60,19 @@ for dir in "$corpora"/*/; do
         if [ "$killed" -lt "$kills" ]; then
           sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.3f", (0.1 + 0.8 * r / 32768) * t / 1000 }')"
           if kill -0 "$pid" 2> /dev/null; then
-            # The learners of several too: they are in process groups of their own.
-            pkill -KILL -P "$pid" 2> /dev/null || true
-            kill -KILL "$pid" 2> /dev/null || true
+            # With several learners, every other kill takes one learner alone (as the
+            # out-of-memory killer might); the run then fails keeping what was learned.
+            if [ $((killed % 2)) -eq 1 ] && pkill -KILL -n -P "$pid" 2> /dev/null; then :; else
+              kill -KILL "$pid" 2> /dev/null || true
+            fi
             killed=$((killed + 1))
           fi
         fi
         status=0
-        wait "$pid" || status=$?
+        { wait "$pid"; } 2> /dev/null || status=$?
         [ "$status" -eq 0 ] && break
-        [ "$status" -eq 137 ] || die "run failed on $g $mode $switches ($status): $(tail -n 3 "$out/cut.log")"
+        [ "$status" -eq 137 ] || { [ "$status" -eq 1 ] && grep -q "is kept in" "$out/cut.log"; } ||
+          die "run failed on $g $mode $switches ($status): $(tail -n 3 "$out/cut.log")"
         if ls -d "$out"/.cut.tessel_learn-* > /dev/null 2>&1; then
           resume=--resume
           resumes=$((resumes + 1))

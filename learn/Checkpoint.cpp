@@ -129,12 +129,15 @@ std::string placeText(const DriverState& s) {
 }
 
 void writeCheckpoint(const std::string& switches, const std::string& origin, const DriverState& state,
-                     const PatternAcquisition& project, tessel::StateWriter& body) {
+                     const PatternAcquisition* project, tessel::StateWriter& body) {
     tessel::StateWriter header;
     putHeader(header, switches, state);
     body.clear();
     putDriver(body, origin, state);
-    if (!state.fresh) project.saveState(body);
+    if (!state.fresh) {
+        if (!project) throw RunError("a checkpoint of learning needs the project");
+        project->saveState(body);
+    }
 
     const int fd = ::open(kPartFile, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) throw RunError(std::string("cannot write the checkpoint ") + CHECKPOINT_FILE + ": " + reason(errno));

@@ -49,8 +49,9 @@ std::string placeText(const DriverState& state);
 // file and the reason; the last checkpoint then stands.
 // buffer holds the bytes while they are written; one kept from checkpoint to checkpoint saves
 // growing a new one each time.
+// The project is not read for a state marked fresh (and may be null then).
 void writeCheckpoint(const std::string& switches, const std::string& origin, const DriverState& state,
-                     const PatternAcquisition& project, tessel::StateWriter& buffer);
+                     const PatternAcquisition* project, tessel::StateWriter& buffer);
 
 struct Checkpoint {
     std::string file;

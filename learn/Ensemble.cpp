@@ -368,9 +368,29 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
 
     if (failed) {
         const Learner& l = learners[static_cast<std::size_t>(failed - 1)];
-        std::string why = lastLine(staging.path() + "/" + logName(l.k));
-        if (why.rfind("tessel_learn: error: ", 0) == 0) why = why.substr(21);
-        throw RunError(learnerName(l.k) + " failed" + (why.empty() ? std::string() : ": " + why));
+        std::string why;
+        if (l.status > 128) {
+            why = std::string("killed by ") + (l.status - 128 == SIGKILL ? "SIGKILL (the out-of-memory killer, or kill -9)"
+                                                                         : "signal " + std::to_string(l.status - 128));
+        } else {
+            why = lastLine(staging.path() + "/" + logName(l.k));
+            if (why.rfind("tessel_learn: error: ", 0) == 0) why = why.substr(21);
+        }
+        // What the learners learned stays: their checkpoints and the outputs of those that ended.
+        bool learned = false;
+        std::error_code error;
+        for (fs::directory_iterator it(staging.path(), error), end; !error && it != end; it.increment(error)) {
+            const std::string name = it->path().filename().string();
+            if ((name.rfind(".learner-", 0) == 0 && leftoverText(it->path().string()).rfind("a checkpoint", 0) == 0) ||
+                (name.rfind(tessel::LEARNER_DIR_PREFIX, 0) == 0 && tessel::isLearnerOutput(it->path().string())))
+                learned = true;
+        }
+        if (learned) staging.keep();
+        throw RunError(learnerName(l.k) + " failed" + (why.empty() ? std::string() : ": " + why) +
+                       (learned ? "; what the learners learned is kept in " + staging.path() +
+                                      ": once the cause is mended, the same command with --resume goes on from their "
+                                      "last checkpoints"
+                                : std::string()));
     }
     if (signalsSeen >= 2) {
         std::cerr << "tessel_learn: second signal: aborted; nothing was written" << std::endl;

@@ -344,7 +344,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         state.trailLogBytes = sizeOf(kTrailLog);
         state.consoleBytes = o.echo ? 0 : sizeOf(kConsole);
         try {
-            writeCheckpoint(switches, origin, state, *project, checkpointBytes);
+            writeCheckpoint(switches, origin, state, project.get(), checkpointBytes);
             stage.checkpointed = true;
             stage.place = placeText(state);
             warned = false;
@@ -357,12 +357,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         }
     };
     if (!resume) {
-        // As learning begins, the switches and input only: a run killed from now on can be
-        // resumed (from the start, until the first checkpoint with a learning state).
-        state.fresh = true;
-        checkpoint();
-        state.fresh = false;
-        if (stage.checkpointed && !o.quiet)
+        if (o.checkpointEvery > 0 && !o.quiet)
             std::cerr << "tessel_learn: working in " << fs::current_path().string() << "; should this run be killed, "
                       << "the same command with --resume goes on from its last checkpoint" << std::endl;
     }
@@ -554,7 +549,20 @@ int run(const Options& o) {
             checkpoint.reset();
         }
         installSignalHandlers(staging.path().c_str());
+        if (::chdir(staging.path().c_str()) != 0) throw RunError("cannot enter " + staging.path());
         if (!staging.resumed() || startAgain) {
+            // First a mark with the switches and input only: a run killed from now on can be
+            // resumed (from the start, until the first checkpoint with a learning state).
+            if (o.checkpointEvery > 0) {
+                DriverState mark;
+                mark.fresh = true;
+                tessel::StateWriter bytes;
+                try {
+                    writeCheckpoint(switches, origin, mark, nullptr, bytes);
+                } catch (const RunError& e) {
+                    std::cerr << "tessel_learn: warning: " << e.what() << "; learning goes on" << std::endl;
+                }
+            }
             copyInto(in.graph, staging.path() + "/" + kGraph);
             copyInto(in.index, staging.path() + "/" + indexName);
             if (!in.patterns.empty()) {
@@ -568,7 +576,6 @@ int run(const Options& o) {
         if (staging.resumed() && !o.quiet)
             std::cerr << "tessel_learn: going on in " << staging.path() << " from the checkpoint of "
                       << (checkpoint ? placeText(checkpoint->driver) : std::string("the start of learning")) << std::endl;
-        if (::chdir(staging.path().c_str()) != 0) throw RunError("cannot enter " + staging.path());
 
         Stage stage;
         Outcome outcome;

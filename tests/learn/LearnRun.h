@@ -136,6 +136,7 @@ public:
         return true;
     }
     void signal(int number) { ::kill(pid_, number); }
+    pid_t pid() const { return pid_; }
     // Reads the rest of standard error and returns the exit status (128 + signal when killed).
     int finish() {
         while (readSome(-1)) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sstream>
 #include <filesystem>
 #include <sys/mount.h>
 #include <thread>
@@ -85,15 +86,34 @@ struct Project {
     std::vector<std::string> input() const { return {"--index", data.file("s.idx"), "--graph", data.file("s.grp")}; }
 };
 
+// The processes a process started (the learners of a run of several).
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child; in >> child;) children.push_back(child);
+    return children;
+}
+
 // Starts a run to NAME with a checkpoint every 20 search paths and kills it (SIGKILL) once one
-// stands 40 paths into the first epoch.
-void killAfterCheckpoint(const Project& p, const std::string& name, const std::vector<std::string>& switches) {
+// stands 40 paths into the first epoch; with oneLearner, kills one of its learners only (as the
+// out-of-memory killer might), and the run fails keeping what was learned.
+void killAfterCheckpoint(const Project& p, const std::string& name, const std::vector<std::string>& switches,
+                         bool oneLearner = false) {
     Learner run(p.cwd.path(), p.input() + std::vector<std::string>{"--output", p.data.file(name), "--checkpoint-every", "20",
                                                                    "--quiet"} +
                                   switches);
     ASSERT_TRUE(waitForCheckpoint(p.data.path(), name, 40)) << run.err();
-    run.signal(SIGKILL);
-    ASSERT_EQ(run.finish(), 128 + SIGKILL) << run.err();
+    if (oneLearner) {
+        const std::vector<pid_t> learners = childrenOf(run.pid());
+        ASSERT_FALSE(learners.empty());
+        ::kill(learners.front(), SIGKILL);
+        ASSERT_EQ(run.finish(), 1) << run.err();
+        EXPECT_NE(run.err().find("failed: killed by SIGKILL"), std::string::npos) << run.err();
+        EXPECT_NE(run.err().find("what the learners learned is kept in "), std::string::npos) << run.err();
+    } else {
+        run.signal(SIGKILL);
+        ASSERT_EQ(run.finish(), 128 + SIGKILL) << run.err();
+    }
     ASSERT_FALSE(fs::exists(p.data.file(name)));
     ASSERT_EQ(stagingDirs(p.data.path(), name).size(), 1u);
 }
@@ -105,11 +125,13 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
     struct Case {
         const char* what;
         std::vector<std::string> switches;
+        bool oneLearner;
     };
     const std::vector<Case> cases = {
-        {"literal", {"--mode", "literal"}},
-        {"generalise over two shuffled epochs", {"--epochs", "2", "--order", "shuffle", "--seed", "5"}},
-        {"three learners", {"--learners", "3", "--jobs", "2"}},
+        {"literal", {"--mode", "literal"}, false},
+        {"generalise over two shuffled epochs", {"--epochs", "2", "--order", "shuffle", "--seed", "5"}, false},
+        {"three learners", {"--learners", "3", "--jobs", "2"}, false},
+        {"one of three learners", {"--learners", "3", "--jobs", "2"}, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -121,7 +143,7 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
                                           c.switches)
                       .status,
                   0);
-        killAfterCheckpoint(p, cut, c.switches);
+        killAfterCheckpoint(p, cut, c.switches, c.oneLearner);
         const std::string staging = stagingDirs(p.data.path(), cut).front();
 
         // The same command without --resume neither starts afresh nor removes what the killed run left.
@@ -188,14 +210,22 @@ TEST(Checkpoints, AResumeIsRefusedWhenItsSwitchesOrInputDiffer) {
         writeFile(file, good);
     }
 
-    // While one run goes on, another to the same output is refused.
+    // The resume with the same switches goes on.
+    const RunResult resumed = runLearn(p.cwd.path(), p.input() + resume);
+    EXPECT_EQ(resumed.status, 0) << resumed.err;
+
+    // While a run goes on, another to the same output is refused (a long run: epochs until none
+    // stores a pattern, stopped by SIGINT once the other was refused).
     {
-        Learner going(p.cwd.path(), p.input() + resume + std::vector<std::string>{"--checkpoint-every", "20"});
-        ASSERT_TRUE(going.waitFor("going on in")) << going.err();
-        const RunResult second = runLearn(p.cwd.path(), p.input() + resume);
+        const std::vector<std::string> busy{"--output", p.data.file("busy"), "--epochs", "0", "--order", "shuffle"};
+        Learner going(p.cwd.path(), p.input() + busy);
+        ASSERT_TRUE(going.waitFor("working in")) << going.err();
+        const RunResult second = runLearn(p.cwd.path(), p.input() + busy);
         EXPECT_EQ(second.status, 1);
         EXPECT_NE(second.err.find("another tessel_learn is writing it"), std::string::npos) << second.err;
-        EXPECT_EQ(going.finish(), 0) << going.err();
+        going.signal(SIGINT);
+        const int status = going.finish();
+        EXPECT_TRUE(status == 0 || status == 130) << status << going.err();
     }
     EXPECT_TRUE(fs::exists(p.data.file("out/summary.json")));
     EXPECT_TRUE(stagingDirs(p.data.path(), "out").empty());
