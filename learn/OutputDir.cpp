@@ -113,9 +113,19 @@ StagingDir::StagingDir(const std::string& output, bool resume) : output_(absolut
     try {
     for (const std::string& dir : leftovers(parent, name)) {
         const int fd = lockDirectory(dir);
-        if (fd < 0)
+        if (fd < 0) {
+            std::error_code gone;
+            if (!fs::exists(dir, gone)) continue;  // its run put it in place meanwhile
             throw RunError("--output " + output + ": another tessel_learn is writing it (its work is in " + dir +
                            "); wait for it to end, or choose another --output");
+        }
+        // A run that held the lock until it put its directory in place leaves nothing here.
+        struct stat held, named;
+        if (::fstat(fd, &held) != 0 || ::stat(dir.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
         const bool resumable =
             isFile(dir + "/" + CHECKPOINT_FILE) || isFile(dir + "/" + LEARNERS_RUN_FILE);
         if (resume && resumable) {

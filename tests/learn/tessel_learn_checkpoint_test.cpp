@@ -121,7 +121,7 @@ void killAfterCheckpoint(const Project& p, const std::string& name, const std::v
 }  // namespace
 
 TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
-    Project p(3000);
+    Project p(1500);
     struct Case {
         const char* what;
         std::vector<std::string> switches;
@@ -134,15 +134,22 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
         {"one of three learners", {"--learners", "3", "--jobs", "2"}, true},
     };
     int n = 0;
+    std::map<std::string, std::string> uninterrupted;  // switches -> output
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string full = "full" + std::to_string(n), cut = "cut" + std::to_string(n);
         ++n;
-        ASSERT_EQ(runLearn(p.cwd.path(), p.input() + std::vector<std::string>{"--output", p.data.file(full), "--quiet",
-                                                                           "--checkpoint-every", "0"} +
-                                          c.switches)
-                      .status,
-                  0);
+        // One uninterrupted run for the cases with the same switches.
+        std::string key;
+        for (const std::string& s : c.switches) key += s + " ";
+        if (!uninterrupted.count(key)) {
+            ASSERT_EQ(runLearn(p.cwd.path(), p.input() + std::vector<std::string>{"--output", p.data.file(full), "--quiet",
+                                                                               "--checkpoint-every", "0"} +
+                                              c.switches)
+                          .status,
+                      0);
+            uninterrupted[key] = full;
+        }
         killAfterCheckpoint(p, cut, c.switches, c.oneLearner);
         const std::string staging = stagingDirs(p.data.path(), cut).front();
 
@@ -157,7 +164,7 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
             runLearn(p.cwd.path(), p.input() + std::vector<std::string>{"--output", p.data.file(cut), "--resume"} + c.switches);
         ASSERT_EQ(resumed.status, 0) << resumed.err;
         EXPECT_TRUE(stagingDirs(p.data.path(), cut).empty());
-        const auto expected = learned(p.data.file(full));
+        const auto expected = learned(p.data.file(uninterrupted[key]));
         EXPECT_EQ(expected.size(), c.switches[0] == "--learners" ? 9u : 3u);
         EXPECT_TRUE(learned(p.data.file(cut)) == expected);
         EXPECT_FALSE(fs::exists(p.data.file(cut + "/" + learn::CHECKPOINT_FILE)));
@@ -165,14 +172,14 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
             // The log differs only by the mark of the resume (and its timestamps).
             const std::string log = readFile(p.data.file(cut + "/learning.log"));
             EXPECT_NE(log.find("=== tessel_learn: resumed from the checkpoint of epoch 1, "), std::string::npos);
-            EXPECT_EQ(plainLog(p.data.file(cut + "/learning.log")), plainLog(p.data.file(full + "/learning.log")));
+            EXPECT_EQ(plainLog(p.data.file(cut + "/learning.log")), plainLog(p.data.file(uninterrupted[key] + "/learning.log")));
         }
     }
     EXPECT_TRUE(p.cwd.list().empty());
 }
 
 TEST(Checkpoints, AResumeIsRefusedWhenItsSwitchesOrInputDiffer) {
-    Project p(3000), other(3000, 7);
+    Project p(1500), other(1500, 7);
     killAfterCheckpoint(p, "out", {"--mode", "literal"});
     const std::string staging = stagingDirs(p.data.path(), "out").front();
     const std::vector<std::string> resume{"--output", p.data.file("out"), "--resume", "--mode", "literal"};
@@ -214,18 +221,17 @@ TEST(Checkpoints, AResumeIsRefusedWhenItsSwitchesOrInputDiffer) {
     const RunResult resumed = runLearn(p.cwd.path(), p.input() + resume);
     EXPECT_EQ(resumed.status, 0) << resumed.err;
 
-    // While a run goes on, another to the same output is refused (a long run: epochs until none
-    // stores a pattern, stopped by SIGINT once the other was refused).
+    // While a run goes on (held still meanwhile), another to the same output is refused.
     {
-        const std::vector<std::string> busy{"--output", p.data.file("busy"), "--epochs", "0", "--order", "shuffle"};
+        const std::vector<std::string> busy{"--output", p.data.file("busy")};
         Learner going(p.cwd.path(), p.input() + busy);
         ASSERT_TRUE(going.waitFor("working in")) << going.err();
+        going.signal(SIGSTOP);
         const RunResult second = runLearn(p.cwd.path(), p.input() + busy);
+        going.signal(SIGCONT);
         EXPECT_EQ(second.status, 1);
         EXPECT_NE(second.err.find("another tessel_learn is writing it"), std::string::npos) << second.err;
-        going.signal(SIGINT);
-        const int status = going.finish();
-        EXPECT_TRUE(status == 0 || status == 130) << status << going.err();
+        EXPECT_EQ(going.finish(), 0) << going.err();
     }
     EXPECT_TRUE(fs::exists(p.data.file("out/summary.json")));
     EXPECT_TRUE(stagingDirs(p.data.path(), "out").empty());
@@ -252,7 +258,7 @@ private:
 
 TEST(Checkpoints, AFullDiskKeepsTheLearnedStoreAndSaysWhere) {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a small filesystem needs root";
-    Project p(2000);
+    Project p(1000);
     const std::vector<std::string> switches{"--mode", "literal", "--checkpoint-every", "0", "--quiet"};
     // An uninterrupted run with the switches of each case, and the sizes of its store and of all its files.
     auto full = [&](const std::string& name, const std::vector<std::string>& more, std::uint64_t& store, std::uint64_t& all) {
