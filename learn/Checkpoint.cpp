@@ -23,7 +23,7 @@ namespace learn {
 namespace {
 
 // The first bytes of a checkpoint; the number changes whenever its layout does.
-const std::string kMagic = "tessel_learn checkpoint 2\n";
+const std::string kMagic = "tessel_learn checkpoint 3\n";
 const char* const kPartFile = "checkpoint.dat.part";
 
 std::string reason(int error) { return std::strerror(error); }
@@ -64,6 +64,8 @@ void putDriver(tessel::StateWriter& out, const std::string& origin, const Driver
     out.putVector(r.epochs);
     out.putString(r.exitReason);
     out.put(r.unitClasses);
+    out.putCount(r.resumedFrom.size());
+    for (const std::string& place : r.resumedFrom) out.putString(place);
     out.putVector(s.loadedIds);
     out.put(s.seconds);
     out.put(s.logBytes);
@@ -87,6 +89,8 @@ void getDriver(tessel::StateReader& in, std::string& origin, DriverState& s) {
     r.epochs = in.getVector<EpochRecord>();
     r.exitReason = in.getString();
     r.unitClasses = in.get<long>();
+    const std::size_t resumes = in.getCount(8);
+    for (std::size_t i = 0; i < resumes; ++i) r.resumedFrom.push_back(in.getString());
     s.loadedIds = in.getVector<long>();
     s.seconds = in.get<double>();
     s.logBytes = in.get<std::uint64_t>();

@@ -298,6 +298,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         const std::string mark = "=== tessel_learn: resumed from the checkpoint of " + placeText(state) + ", " +
                                  project->mytime();
         out << "Resumed from the checkpoint of " << placeText(state) << std::endl;
+        record.resumedFrom.push_back(placeText(state));
         log << mark;
         trailLog << mark;
         std::cout << mark;
@@ -336,6 +337,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         state.record.epochs = record.epochs;
         state.record.exitReason = record.exitReason;
         state.record.unitClasses = record.unitClasses;
+        state.record.resumedFrom = record.resumedFrom;
         state.seconds = previousSeconds + (seconds() - runStart);
         log.flush();
         trailLog.flush();

@@ -126,6 +126,7 @@ std::string summaryJson(const Options& o, const RunRecord& run) {
     j["exit_reason"] = run.exitReason;
     if (o.mode == MODE_GENERALISE) j["unit_classes"] = run.unitClasses;
     if (!run.signal.empty()) j["signal"] = run.signal;
+    if (!run.resumedFrom.empty()) j["resumed_from"] = run.resumedFrom;
     j["seconds"] = rounded(run.seconds);
     return tessel::jsonText(j, 2) + "\n";
 }

@@ -35,6 +35,7 @@ struct RunRecord {
     std::string exitReason;  // "epochs", "converged", "interrupted", "no trails"
     std::string signal;      // the signal's name when interrupted
     long unitClasses = 0;    // --mode generalise: classes of the top level made after learning
+    std::vector<std::string> resumedFrom;  // the checkpoints a killed run went on from (--resume)
     double seconds = 0;
     Origin origin;
 };

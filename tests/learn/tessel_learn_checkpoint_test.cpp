@@ -172,6 +172,11 @@ TEST(Checkpoints, AKilledRunResumedLearnsWhatAnUninterruptedOneLearns) {
             // The log differs only by the mark of the resume (and its timestamps).
             const std::string log = readFile(p.data.file(cut + "/learning.log"));
             EXPECT_NE(log.find("=== tessel_learn: resumed from the checkpoint of epoch 1, "), std::string::npos);
+            // summary.json says which checkpoint the run went on from.
+            const std::string summary = readFile(p.data.file(cut + "/summary.json"));
+            const std::size_t from = summary.find("\"resumed_from\"");
+            ASSERT_NE(from, std::string::npos) << summary;
+            EXPECT_EQ(summary.find("\"epoch 1, ", from), summary.find('"', summary.find('[', from))) << summary;
             EXPECT_EQ(plainLog(p.data.file(cut + "/learning.log")), plainLog(p.data.file(uninterrupted[key] + "/learning.log")));
         }
     }
