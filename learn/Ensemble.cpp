@@ -439,6 +439,10 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
     summary["seconds"] = rounded(seconds() - start);
     summary["cpu_seconds"] = rounded(cpu);
     writeSummary(staging.path(), summary);
+    {
+        std::error_code ignored;
+        fs::remove(runFile, ignored);  // only a run to go on with needs it
+    }
     staging.commit();
 
     out << "\n";
