@@ -60,7 +60,9 @@ for dir in "$corpora"/*/; do
         if [ "$killed" -lt "$kills" ]; then
           sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.3f", (0.1 + 0.8 * r / 32768) * t / 1000 }')"
           if kill -0 "$pid" 2> /dev/null; then
-            # The learners of several too: they are in process groups of their own.
+            # The learners of several too: they are in process groups of their own. The parent is
+            # stopped first, so that it cannot see a learner die and exit on its own.
+            kill -STOP "$pid" 2> /dev/null || true
             pkill -KILL -P "$pid" 2> /dev/null || true
             kill -KILL "$pid" 2> /dev/null || true
             killed=$((killed + 1))
@@ -70,10 +72,14 @@ for dir in "$corpora"/*/; do
         wait "$pid" || status=$?
         [ "$status" -eq 0 ] && break
         [ "$status" -eq 137 ] || die "run failed on $g $mode $switches ($status): $(tail -n 3 "$out/cut.log")"
-        if ls -d "$out"/.cut.tessel_learn-* > /dev/null 2>&1; then
+        # A kill before the first checkpoint leaves a staging directory with nothing to resume
+        # from: that run starts over.
+        if ls -d "$out"/.cut.tessel_learn-* > /dev/null 2>&1 &&
+           [ -n "$(find "$out"/.cut.tessel_learn-* -name checkpoint.dat -print -quit)" ]; then
           resume=--resume
           resumes=$((resumes + 1))
         else
+          rm -rf "$out"/.cut.tessel_learn-*
           resume=""
         fi
       done
