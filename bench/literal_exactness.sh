@@ -8,8 +8,9 @@
 # the current one comes from BUILD (default build/, made by scripts/build.sh). For each example
 # grammar, at 1 000 and 10 000 sentences (scripts/make_corpora.sh, seed 1), both learn from the
 # same project (made by the current tessel) with the reference's defaults and with
-# "--epochs 2 --order shuffle --seed 3", the current one with --mode literal added (and the
-# reference too when it has the switch; one from before it knows only that engine). The table shows, per run, whether
+# "--epochs 2 --order shuffle --seed 3", the current one with --mode literal added, and the
+# reference too when it knows the switch (a reference from before it existed knows only that
+# engine). The table shows, per run, whether
 # patterns.dat, graph.dat and the index file are the same (with the start of their SHA-256) or
 # differ. Exits 1 when any file differs.
 set -euo pipefail
@@ -35,10 +36,11 @@ if [ ! -x "$ref/build/learn/tessel_learn" ]; then
     die "building $revision failed; see $ref/build.log"
 fi
 old=$ref/build/learn/tessel_learn
-# A reference that has learning modes is asked for the literal one too (its default may be another).
-old_mode=""
-if "$old" --help 2> /dev/null | grep -q -- '--mode'; then old_mode="--mode literal"; fi
 new=$build/learn/tessel_learn
+# A reference that knows --mode (whose default is generalise) learns literally when told so.
+old_mode=()
+old_help=$("$old" --help 2>/dev/null || true)
+if grep -q -- '--mode' <<< "$old_help"; then old_mode=(--mode literal); fi
 
 corpora=$out/corpora
 BUILD=$build SIZES="1000 10000" bash "$root/scripts/make_corpora.sh" "$corpora" 1 > "$out/corpora.log" 2>&1 ||
@@ -56,7 +58,8 @@ for dir in "$corpora"/*/; do
     for switches in "" "--epochs 2 --order shuffle --seed 3"; do
       rm -rf "$out/old" "$out/new"
       # shellcheck disable=SC2086
-      "$old" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/old" --quiet $old_mode $switches > /dev/null 2>&1 ||
+      "$old" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/old" --quiet "${old_mode[@]}" $switches \
+        > /dev/null 2>&1 ||
         die "the reference failed on $g $n ($switches)"
       # shellcheck disable=SC2086
       "$new" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/new" --quiet --mode literal $switches \

@@ -61,7 +61,8 @@ for dir in "$corpora"/*/; do
           sleep "$(awk -v t="$took" -v r="$RANDOM" 'BEGIN { printf "%.3f", (0.1 + 0.8 * r / 32768) * t / 1000 }')"
           if kill -0 "$pid" 2> /dev/null; then
             # With several learners, every other kill takes one learner alone (as the
-            # out-of-memory killer might); the run then fails keeping what was learned.
+            # out-of-memory killer might); the run then fails keeping what was learned. Otherwise
+            # the parent goes (its learners die with it).
             if [ $((killed % 2)) -eq 1 ] && pkill -KILL -n -P "$pid" 2> /dev/null; then :; else
               kill -KILL "$pid" 2> /dev/null || true
             fi
@@ -73,10 +74,14 @@ for dir in "$corpora"/*/; do
         [ "$status" -eq 0 ] && break
         [ "$status" -eq 137 ] || { [ "$status" -eq 1 ] && grep -q "is kept in" "$out/cut.log"; } ||
           die "run failed on $g $mode $switches ($status): $(tail -n 3 "$out/cut.log")"
-        if ls -d "$out"/.cut.tessel_learn-* > /dev/null 2>&1; then
+        # A kill before the mark of the start leaves a staging directory with nothing to resume
+        # from: it is removed (as its message asks) and that run starts over.
+        if ls -d "$out"/.cut.tessel_learn-* > /dev/null 2>&1 &&
+           [ -n "$(find "$out"/.cut.tessel_learn-* -name checkpoint.dat -print -quit)" ]; then
           resume=--resume
           resumes=$((resumes + 1))
         else
+          rm -rf "$out"/.cut.tessel_learn-*
           resume=""
         fi
       done

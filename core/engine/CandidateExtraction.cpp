@@ -257,11 +257,13 @@ void PatternAcquisition::extractPatternsGrouped(Matrix* generalized, Matrix* ful
             const auto at = std::lower_bound(supporting.begin(), supporting.end(), own_row);
             if (at == supporting.end() || *at != own_row) supporting.insert(at, own_row);
         }
-        candidate->startEdgeIds.reserve(supporting.size());
-        for (int t : supporting) candidate->startEdgeIds.push_back(starts[static_cast<std::size_t>(t)]);
-        // Rows gathered from the graph come by ascending first edge id: their ids are in order.
-        if (!ascending) {
+        // Rows gathered from the graph come by ascending first edge id: their ids are in order, and
+        // are read from the rows when the candidate yields a motif.
+        if (ascending) {
+            candidate->startIdsInRows = true;
+        } else {
             std::vector<long>& ids = candidate->startEdgeIds;
+            for (int t : supporting) ids.push_back(starts[static_cast<std::size_t>(t)]);
             std::sort(ids.begin(), ids.end());
             ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         }

@@ -18,10 +18,18 @@
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>& endSet, int distance,
                                        Patterns* local, Patterns* project, std::ostream& log) {
+    const std::vector<long> startKey(startSet.begin(), startSet.end());
+    const std::vector<long> endKey(endSet.begin(), endSet.end());
+    candidatesOfWindow(startSet, endSet, startKey, endKey, distance, local, project, log);
+}
+
+void PatternAcquisition::candidatesOfWindow(std::set<long>& startSet, std::set<long>& endSet,
+                                            const std::vector<long>& startKey, const std::vector<long>& endKey,
+                                            int distance, Patterns* local, Patterns* project, std::ostream& log) {
     // The rows of a window and their generalisation depend only on its ends, its distance, the
     // graph, the indexed class members and the coverage: windows that repeat reuse them.
     tessel::SearchCache& cache = search();
-    tessel::WindowRows* rows = cache.window(startSet, endSet, distance);
+    tessel::WindowRows* rows = cache.window(startKey, endKey, distance);
     if (!rows) {
         auto gathered = std::make_unique<tessel::WindowRows>();
         Matrix* generalizedRaw = nullptr;
@@ -47,7 +55,7 @@ void PatternAcquisition::getCandidates(std::set<long>& startSet, std::set<long>&
         gathered->store = project;
         gathered->indexedMembers = project->memberIndex.size();
         gathered->coverage = coverage;
-        rows = cache.keepWindow(startSet, endSet, distance, std::move(gathered));
+        rows = cache.keepWindow(startKey, endKey, distance, std::move(gathered));
     } else if (rows->store != project || rows->indexedMembers != project->memberIndex.size() ||
                rows->coverage != coverage) {
         // A class that none of a column's values belongs to does not change the column: it stands
@@ -179,7 +187,8 @@ bool PatternAcquisition::process(std::ostream& log, std::ostream& trailLog) {
             };
             std::set<long>& startSet = endAt(firstVertex);
             std::set<long>& endSet = endAt(lastVertex);
-            getCandidates(startSet, endSet, static_cast<int>(distance), &local, &patterns, log);
+            candidatesOfWindow(startSet, endSet, search().windowEndKey(firstVertex), search().windowEndKey(lastVertex),
+                               static_cast<int>(distance), &local, &patterns, log);
         }
         if (graph->trailMoveForwards(start)) break;
     }

@@ -572,6 +572,7 @@ bool PatternAcquisition::extractMotifs(Patterns* local, std::ostream& log) {
             std::size_t lastMotif = work.bundles.size();
             for (std::size_t k = 0; k < work.bundles.size(); ++k)
                 if (work.bundles[k].paths > 2) lastMotif = k;
+            if (lastMotif < work.bundles.size()) entry.second->fillStartEdgeIds();
             for (std::size_t b = 0; b < work.bundles.size(); ++b) {
                 const Bundle& bundle = work.bundles[b];
                 if (bundle.paths <= 2) continue;

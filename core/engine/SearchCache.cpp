@@ -262,27 +262,26 @@ void SearchCache::keepUniquePaths(const std::vector<std::set<long>>& path, int c
     uniquePaths_.emplace(pathKey(path), count);
 }
 
-WindowRows* SearchCache::window(const std::set<long>& startSet, const std::set<long>& endSet, int distance) {
+WindowRows* SearchCache::window(const std::vector<long>& startKey, const std::vector<long>& endKey, int distance) {
     sync();
-    WindowKey key{{std::vector<long>(startSet.begin(), startSet.end()), std::vector<long>(endSet.begin(), endSet.end())},
-                  distance};
-    const auto found = windows_.find(key);
+    const auto found = windows_.find(WindowKeyView{startKey, endKey, distance});
     return found == windows_.end() ? nullptr : found->second.get();
 }
 
-WindowRows* SearchCache::keepWindow(const std::set<long>& startSet, const std::set<long>& endSet, int distance,
+WindowRows* SearchCache::keepWindow(const std::vector<long>& startKey, const std::vector<long>& endKey, int distance,
                                     std::unique_ptr<WindowRows> rows) {
     sync();
-    WindowKey key{{std::vector<long>(startSet.begin(), startSet.end()), std::vector<long>(endSet.begin(), endSet.end())},
-                  distance};
     const std::size_t cells = rows->generalized
                                   ? static_cast<std::size_t>(rows->generalized->num_rows()) *
                                         static_cast<std::size_t>(rows->generalized->num_cols())
                                   : 0;
     windowIds_ += 3 * cells + rows->ids.size() + 2;
-    auto& slot = windows_[std::move(key)];
-    slot = std::move(rows);
-    return slot.get();
+    const auto found = windows_.find(WindowKeyView{startKey, endKey, distance});
+    if (found != windows_.end()) {
+        found->second = std::move(rows);
+        return found->second.get();
+    }
+    return windows_.emplace(WindowKey{startKey, endKey, distance}, std::move(rows)).first->second.get();
 }
 
 int SearchCache::token(const std::set<long>& vertices) {

@@ -52,9 +52,10 @@ public:
     bool knownUniquePaths(const std::vector<std::set<long>>& path, int& count);
     void keepUniquePaths(const std::vector<std::set<long>>& path, int count);
 
-    // The rows that a window with these ends and distance gathered before (null if none kept).
-    WindowRows* window(const std::set<long>& startSet, const std::set<long>& endSet, int distance);
-    WindowRows* keepWindow(const std::set<long>& startSet, const std::set<long>& endSet, int distance,
+    // The rows that a window with these ends (their vertices, ascending) and distance gathered
+    // before (null if none kept).
+    WindowRows* window(const std::vector<long>& startKey, const std::vector<long>& endKey, int distance);
+    WindowRows* keepWindow(const std::vector<long>& startKey, const std::vector<long>& endKey, int distance,
                            std::unique_ptr<WindowRows> rows);
 
     // Members entered into a store's member index by learning, in order: with the index's size
@@ -105,12 +106,16 @@ public:
         heldIds_ += 1;
         end.vertices.clear();
         compute(end.vertices);
+        end.sorted.assign(end.vertices.begin(), end.vertices.end());
         end.made = true;
         end.store = store;
         end.indexSize = indexSize;
-        heldIds_ += end.vertices.size();
+        heldIds_ += 2 * end.vertices.size();
         return end.vertices;
     }
+    // The vertices of the window end at the vertex as an ascending vector: what windowEnd gave for
+    // it last, valid as long as that is.
+    const std::vector<long>& windowEndKey(long vertex) const { return windowEnds_.at(vertex).sorted; }
 
     // The token of a sequence element (a word, pattern or class id), -1 until it is kept.
     int elementToken(long element) const {
@@ -196,8 +201,27 @@ private:
     std::unordered_map<long, std::vector<int>> trails_;
     std::map<std::pair<std::vector<std::vector<long>>, int>, std::map<long, int>> verticesAt_;
     std::map<std::vector<std::vector<long>>, int> uniquePaths_;
-    using WindowKey = std::pair<std::pair<std::vector<long>, std::vector<long>>, int>;
-    std::map<WindowKey, std::unique_ptr<WindowRows>> windows_;
+    // A window's ends and distance; looked up by a view of the same, without copying the ends.
+    struct WindowKey {
+        std::vector<long> start;
+        std::vector<long> end;
+        int distance;
+    };
+    struct WindowKeyView {
+        const std::vector<long>& start;
+        const std::vector<long>& end;
+        int distance;
+    };
+    struct WindowKeyLess {
+        using is_transparent = void;
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
+            if (a.distance != b.distance) return a.distance < b.distance;
+            if (a.start != b.start) return a.start < b.start;
+            return a.end < b.end;
+        }
+    };
+    std::map<WindowKey, std::unique_ptr<WindowRows>, WindowKeyLess> windows_;
     std::vector<long> memberLog_;
     std::size_t memberLogStart_ = 0;
     const void* memberLogStore_ = nullptr;
@@ -206,6 +230,7 @@ private:
         const void* store = nullptr;
         std::size_t indexSize = 0;
         std::set<long> vertices;
+        std::vector<long> sorted;  // the same, ascending
     };
     std::unordered_map<long, WindowEnd> windowEnds_;
     std::map<std::vector<long>, int> tokens_;

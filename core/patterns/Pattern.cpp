@@ -25,6 +25,15 @@ Pattern::Pattern(long patternId, long patternSignature, const std::vector<long>&
     setPatternEquClassesRef();
 }
 
+void Pattern::fillStartEdgeIds() {
+    if (!startIdsInRows) return;
+    startIdsInRows = false;
+    startEdgeIds.clear();
+    if (!rowStartEdgeIds) return;
+    startEdgeIds.reserve(matrixRows.size());
+    for (int row : matrixRows) startEdgeIds.push_back((*rowStartEdgeIds)[static_cast<std::size_t>(row)]);
+}
+
 Pattern::~Pattern() {
     for (EquivalenceClass* c : equClasses) delete c;
 }

@@ -58,6 +58,12 @@ public:
     std::vector<long>* rowStartEdgeIds = nullptr;
     Bundle bundle;
     bool isNew = true;
+    // Set on a candidate whose start edge ids are still to be read from its rows: startEdgeIds
+    // is then empty, and the ids are those that rowStartEdgeIds holds for its matrixRows (in row
+    // order, ascending). Most candidates never become motifs, so their ids are never read.
+    bool startIdsInRows = false;
+    // Reads the start edge ids from the rows when they are still there.
+    void fillStartEdgeIds();
 };
 
 }  // namespace tessel

@@ -267,6 +267,11 @@ private:
     void extractPatternsGrouped(Matrix* generalized, Matrix* full, std::vector<long>* rowStartEdgeIds,
                                 Candidates& candidates, std::ostream& log, tessel::RowGroups& groups, bool groupedSearch);
 
+    // getCandidates with the window's ends also as ascending vectors (the search cache's key).
+    void candidatesOfWindow(std::set<long>& startSet, std::set<long>& endSet, const std::vector<long>& startKey,
+                            const std::vector<long>& endKey, int distance, Patterns* local, Patterns* project,
+                            std::ostream& log);
+
     // True while process runs: the search cache then keeps what it holds until the call ends.
     bool learning_ = false;
 

@@ -90,6 +90,7 @@ void expectCandidates(const PatternAcquisition::Candidates& got, const std::vect
         EXPECT_EQ(p->sequence, w.sequence);
         std::vector<long> rows(p->matrixRows.begin(), p->matrixRows.end());
         EXPECT_EQ(sorted(rows), w.rows);
+        p->fillStartEdgeIds();  // read from the rows where they are kept there
         EXPECT_EQ(sorted(p->startEdgeIds), w.starts);
         EXPECT_EQ(p->window, w.window);
         EXPECT_EQ(p->signature, signatureByHand(w.rowPattern));

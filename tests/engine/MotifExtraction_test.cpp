@@ -266,6 +266,28 @@ TEST(MotifExtraction, MotifsOfACandidate) {
     EXPECT_EQ(copied->content, (std::map<long, int>{{3, 1}, {6, 1}}));
     EXPECT_EQ(copied->capacity, 2);
     EXPECT_NE(motifLog.str().find(std::to_string(motif->signature) + " 1\n"), std::string::npos);
+
+    // A candidate of a window holds its ids as rows of the window: the motif gets the rows' ids.
+    {
+        tessel::Patterns rowsLocal;
+        auto* fromRows = new Pattern(0, 0, {9, 1, 2, 0, 4, 5, 10});
+        auto* rowsClass = new tessel::EquivalenceClass();
+        rowsClass->slotKey = fromRows->slotRefs[0].first;
+        rowsClass->sequenceLoc = 3;
+        rowsClass->content = {{3, 1}, {6, 1}};
+        project->calcEquClassProperties(rowsClass, log);
+        fromRows->equClasses.push_back(rowsClass);
+        std::vector<long> rowIds = {1000, 1500, 2000, 3000, 4000};
+        fromRows->rowStartEdgeIds = &rowIds;
+        fromRows->matrixRows = {0, 2, 4};
+        fromRows->startIdsInRows = true;
+        rowsLocal.byId.emplace(0, fromRows);
+        std::ostringstream rowsLog;
+        ASSERT_TRUE(project->extractMotifs(&rowsLocal, rowsLog));
+        ASSERT_EQ(rowsLocal.byId.size(), 1u);
+        EXPECT_EQ(rowsLocal.byId.begin()->second->startEdgeIds, (std::vector<long>{1000, 2000, 4000}));
+        EXPECT_FALSE(rowsLocal.byId.begin()->second->startIdsInRows);
+    }
 }
 
 // Where an element's vertices come from, and what it adds to the length: a word 1 (but "*" and "."
