@@ -22,7 +22,7 @@ mkdir -p "$out"
 BUILD=$build SIZES="10000" bash "$root/scripts/make_corpora.sh" "$out/corpora" 1 > "$out/corpora.log" 2>&1 ||
   die "making the corpora failed; see $out/corpora.log"
 
-printf '| grammar | --checkpoint-every | checkpoints | CPU s without | CPU s with | cost |\n'
+printf '| grammar | --checkpoint-every | checkpoints | median CPU s without | median CPU s with | cost (median of pair ratios) |\n'
 printf '|---|---|---|---|---|---|\n'
 for g in $grammars; do
   project=$out/projects/$g
@@ -42,9 +42,12 @@ for g in $grammars; do
       --vs "$learn --index $project/c.idx --graph $project/c.grp --output $out/b --quiet --checkpoint-every 0" \
       -- "$learn" --index "$project/c.idx" --graph "$project/c.grp" --output "$out/a" --quiet --checkpoint-every "$every")
     echo "$report" > "$out/farm-$g-$every.txt"
-    with=$(echo "$report" | awk '$1 == "A" && $2 == "cpu" { print $4 }')
-    without=$(echo "$report" | awk '$1 == "B" && $2 == "cpu" { print $4 }')
-    ratio=$(echo "$report" | awk '$1 == "A/B" && $2 == "cpu" { printf "%+.1f%%", ($4 - 1) * 100 }')
+    # Rows "A cpu s MIN MEDIAN MAX" and "A/B cpu MIN MEDIAN MAX": the medians, and the spread of
+    # the pair ratios.
+    with=$(echo "$report" | awk '$1 == "A" && $2 == "cpu" { print $5 }')
+    without=$(echo "$report" | awk '$1 == "B" && $2 == "cpu" { print $5 }')
+    ratio=$(echo "$report" | awk '$1 == "A/B" && $2 == "cpu" {
+      printf "%+.1f%% (pairs %+.1f%% to %+.1f%%)", ($4 - 1) * 100, ($3 - 1) * 100, ($5 - 1) * 100 }')
     printf '| %s | %s | %s | %s | %s | %s |\n' "$g" "$every" "$checkpoints" "$without" "$with" "${ratio:-?}"
   done
 done
