@@ -23,20 +23,8 @@ revision=$1
 out=$(mkdir -p "${2:-$root/bench/data/exactness}" && cd "${2:-$root/bench/data/exactness}" && pwd)
 build=$(cd "${BUILD:-$root/build}" && pwd)
 for b in hal/tessel learn/tessel_learn; do [ -x "$build/$b" ] || die "$build/$b is missing; build it first"; done
-commit=$(git -C "$root" rev-parse --verify "$revision^{commit}") || die "no such revision: $revision"
-
-ref=$out/ref-$commit
-if [ ! -x "$ref/build/learn/tessel_learn" ]; then
-  rm -rf "$ref"
-  git -C "$root" worktree prune
-  git -C "$root" worktree add -q --detach "$ref" "$commit"
-  echo "learn_exactness: building tessel_learn of $revision (${commit:0:12}) in $ref/build" >&2
-  cmake -S "$ref" -B "$ref/build" $(bash "$root/scripts/generator.sh" "$ref/build") -DCMAKE_BUILD_TYPE=Release \
-    > "$ref/cmake.log" 2>&1 || die "configuring $revision failed; see $ref/cmake.log"
-  cmake --build "$ref/build" -j 2 --target tessel_learn > "$ref/build.log" 2>&1 ||
-    die "building $revision failed; see $ref/build.log"
-fi
-old=$ref/build/learn/tessel_learn
+# The reference program, built once per commit.
+old=$(bash "$root/bench/reference_learner.sh" "$revision" "$out") || die "no reference program of $revision"
 new=$build/learn/tessel_learn
 old_help=$("$old" --help 2>/dev/null || true)
 grep -q -- '--mode' <<< "$old_help" || die "the tessel_learn of $revision knows no --mode"
