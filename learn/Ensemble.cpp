@@ -199,7 +199,17 @@ int runEnsemble(const Options& o, const std::vector<std::string>& inputLearners)
     runInfo["switches"] = switchesJson(o);
     runInfo["learners"] = n;
     Json origins = Json::array();
-    for (const Learner& l : learners) origins.push_back(originOf(findInputs(l.options)).toJson());
+    {
+        // Learners of one input share its digests, taken once.
+        std::map<std::string, Json> known;
+        for (const Learner& l : learners) {
+            const InputFiles in = findInputs(l.options);
+            const std::string key = in.index + '\n' + in.graph + '\n' + in.patterns;
+            auto found = known.find(key);
+            if (found == known.end()) found = known.emplace(key, originOf(in).toJson()).first;
+            origins.push_back(found->second);
+        }
+    }
     runInfo["origins"] = origins;
     const std::string runFile = staging.path() + "/" + LEARNERS_RUN_FILE;
     if (staging.resumed()) {

@@ -111,42 +111,42 @@ StagingDir::StagingDir(const std::string& output, bool resume) : output_(absolut
     // What earlier runs to this output left beside it.
     const std::string name = fs::path(output_).filename().string();
     try {
-    for (const std::string& dir : leftovers(parent, name)) {
-        const int fd = lockDirectory(dir);
-        if (fd < 0) {
-            std::error_code gone;
-            if (!fs::exists(dir, gone)) continue;  // its run put it in place meanwhile
-            throw RunError("--output " + output + ": another tessel_learn is writing it (its work is in " + dir +
-                           "); wait for it to end, or choose another --output");
-        }
-        // A run that held the lock until it put its directory in place leaves nothing here.
-        struct stat held, named;
-        if (::fstat(fd, &held) != 0 || ::stat(dir.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
-            held.st_dev != named.st_dev) {
-            ::close(fd);
-            continue;
-        }
-        const bool resumable =
-            isFile(dir + "/" + CHECKPOINT_FILE) || isFile(dir + "/" + LEARNERS_RUN_FILE);
-        if (resume && resumable) {
-            if (lock_ >= 0) {
-                ::close(fd);
-                throw RunError("--resume: more than one interrupted run of --output " + output + " left a checkpoint (" +
-                               path_ + " and " + dir + "); remove the one not to go on with");
+        for (const std::string& dir : leftovers(parent, name)) {
+            const int fd = lockDirectory(dir);
+            if (fd < 0) {
+                std::error_code gone;
+                if (!fs::exists(dir, gone)) continue;  // its run put it in place meanwhile
+                throw RunError("--output " + output + ": another tessel_learn is writing it (its work is in " + dir +
+                               "); wait for it to end, or choose another --output");
             }
-            path_ = dir;
-            lock_ = fd;
-            continue;
+            // A run that held the lock until it put its directory in place leaves nothing here.
+            struct stat held, named;
+            if (::fstat(fd, &held) != 0 || ::stat(dir.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+                held.st_dev != named.st_dev) {
+                ::close(fd);
+                continue;
+            }
+            const bool resumable =
+                isFile(dir + "/" + CHECKPOINT_FILE) || isFile(dir + "/" + LEARNERS_RUN_FILE);
+            if (resume && resumable) {
+                if (lock_ >= 0) {
+                    ::close(fd);
+                    throw RunError("--resume: more than one interrupted run of --output " + output + " left a checkpoint (" +
+                                   path_ + " and " + dir + "); remove the one not to go on with");
+                }
+                path_ = dir;
+                lock_ = fd;
+                continue;
+            }
+            ::close(fd);
+            if (!resume)
+                throw RunError("--output " + output + ": a run to it was killed and left " + dir + " with " +
+                               leftoverText(dir) +
+                               (resumable ? "; run the same command with --resume to go on from there, or remove that "
+                                            "directory to start afresh"
+                                          : "; remove that directory (look into it first if it may hold something) and "
+                                            "run again"));
         }
-        ::close(fd);
-        if (!resume)
-            throw RunError("--output " + output + ": a run to it was killed and left " + dir + " with " +
-                           leftoverText(dir) +
-                           (resumable ? "; run the same command with --resume to go on from there, or remove that "
-                                        "directory to start afresh"
-                                      : "; remove that directory (look into it first if it may hold something) and "
-                                        "run again"));
-    }
     } catch (...) {
         if (lock_ >= 0) ::close(lock_);
         throw;

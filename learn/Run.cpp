@@ -103,7 +103,25 @@ Counts countsOf(const PatternAcquisition& project) {
     return Counts{static_cast<long>(project.patterns.byId.size()), static_cast<long>(project.patterns.classes.size())};
 }
 
-bool diskFull(const std::string& dir);
+// The room left on the filesystem of a directory, if the system says.
+std::optional<std::uint64_t> freeBytes(const std::string& dir) {
+    struct statvfs fsInfo;
+    if (::statvfs(dir.c_str(), &fsInfo) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
+}
+
+// Whether the filesystem of a directory has (almost) no room left.
+bool diskFull(const std::string& dir) {
+    const auto room = freeBytes(dir);
+    return room && *room < (std::uint64_t{64} << 10);
+}
+
+// The size of a file; 0 when it is missing or unnamed.
+std::uint64_t sizeOf(const std::string& name) {
+    std::error_code error;
+    const auto size = fs::file_size(name, error);
+    return error ? 0 : static_cast<std::uint64_t>(size);
+}
 
 // The reason of a failed write in the current directory where the system gives one that a user
 // can act on; a stream that failed earlier keeps no errno, but a full filesystem shows.
@@ -120,27 +138,14 @@ void closeChecked(std::ofstream& file, const std::string& name) {
     if (file.fail()) throw RunError("cannot write " + name + " in the output directory" + writeReason());
 }
 
-// Whether the filesystem of a directory has (almost) no room left.
-bool diskFull(const std::string& dir) {
-    struct statvfs fsInfo;
-    if (::statvfs(dir.c_str(), &fsInfo) != 0) return false;
-    return static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize < (std::uint64_t{64} << 10);
-}
-
 // Warns when the staging directory's filesystem has less room than the run will probably take:
 // the copies of the input, the learned graph and store, a checkpoint and the one replacing it,
 // and the logs (which grow with the graph).
 void warnOfSpace(const std::string& dir, const InputFiles& in) {
-    struct statvfs fsInfo;
-    if (::statvfs(dir.c_str(), &fsInfo) != 0) return;
-    const std::uint64_t available = static_cast<std::uint64_t>(fsInfo.f_bavail) * fsInfo.f_frsize;
-    std::error_code error;
-    auto size = [&](const std::string& file) -> std::uint64_t {
-        if (file.empty()) return 0;
-        const auto n = fs::file_size(file, error);
-        return error ? 0 : static_cast<std::uint64_t>(n);
-    };
-    const std::uint64_t graph = size(in.graph), patterns = size(in.patterns);
+    const auto room = freeBytes(dir);
+    if (!room) return;
+    const std::uint64_t available = *room;
+    const std::uint64_t graph = sizeOf(in.graph), patterns = sizeOf(in.patterns);
     const std::uint64_t needed = 8 * graph + 4 * patterns + (std::uint64_t{1} << 20);
     if (available >= needed) return;
     auto mib = [](std::uint64_t bytes) {
@@ -178,14 +183,8 @@ void cutTo(const char* name, std::uint64_t bytes) {
     if (!error && size > bytes) fs::resize_file(name, bytes, error);
 }
 
-std::uint64_t sizeOf(const char* name) {
-    std::error_code error;
-    const auto size = fs::file_size(name, error);
-    return error ? 0 : static_cast<std::uint64_t>(size);
-}
-
 Outcome learnHere(const Options& o, const InputFiles& in, const std::string& indexName, std::ostream& out,
-                  const Checkpoint* resume, const std::string& switches, const std::string& origin, Stage& stage,
+                  const Checkpoint* resume, const std::string& switches, const Origin& origin, Stage& stage,
                   double runStart) {
     Outcome outcome;
     RunRecord& record = outcome.record;
@@ -197,7 +196,8 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     record.indexFile = in.index;
     record.graphFile = in.graph;
     record.patternsFile = in.patterns;
-    record.origin = originOf(in);
+    record.origin = origin;
+    const std::string originText = origin.toJson().dump();
     const std::ios::openmode logMode = std::ios::out | (resume ? std::ios::app : std::ios::trunc);
     if (resume) {
         cutTo(kLearningLog, state.logBytes);
@@ -329,15 +329,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     auto checkpoint = [&]() {
         if (o.checkpointEvery <= 0) return;
         state.random = random.state();
-        state.record.trailsInGraph = record.trailsInGraph;
-        state.record.searchPaths = record.searchPaths;
-        state.record.initialPatterns = record.initialPatterns;
-        state.record.initialClasses = record.initialClasses;
-        state.record.initialSizeBits = record.initialSizeBits;
-        state.record.epochs = record.epochs;
-        state.record.exitReason = record.exitReason;
-        state.record.unitClasses = record.unitClasses;
-        state.record.resumedFrom = record.resumedFrom;
+        state.record = record;
         state.seconds = previousSeconds + (seconds() - runStart);
         log.flush();
         trailLog.flush();
@@ -346,7 +338,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
         state.trailLogBytes = sizeOf(kTrailLog);
         state.consoleBytes = o.echo ? 0 : sizeOf(kConsole);
         try {
-            writeCheckpoint(switches, origin, state, project.get(), checkpointBytes);
+            writeCheckpoint(switches, originText, state, project.get(), checkpointBytes);
             stage.checkpointed = true;
             stage.place = placeText(state);
             warned = false;
@@ -374,8 +366,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
             record.exitReason = "interrupted";
             break;
         }
-        const bool goingOn = state.midEpoch;
-        if (!goingOn) {
+        if (!state.midEpoch) {
             state.order = selected;
             if (o.order == Order::Shuffle) shuffleTrails(state.order, random);
             state.partial = EpochRecord();
@@ -524,7 +515,8 @@ int run(const Options& o) {
 
         StagingDir staging(o.outputDir, o.resume);
         const std::string switches = switchesJson(o).dump();
-        const std::string origin = originOf(in).toJson().dump();
+        const Origin origin = originOf(in);
+        const std::string originText = origin.toJson().dump();
         std::optional<Checkpoint> checkpoint;
         bool startAgain = false;  // resumed from the start of learning
         if (staging.resumed()) {
@@ -533,13 +525,12 @@ int run(const Options& o) {
             if (!differences.empty())
                 throw RunError("--resume: the interrupted run in " + staging.path() + " had other switches (" +
                                differences + "); give the same ones to go on with it");
-            if (checkpoint->origin != origin) {
+            if (checkpoint->origin != originText) {
                 std::string why = "its input differs";
                 try {
-                    Origin there;
                     const auto j = nlohmann::ordered_json::parse(checkpoint->origin);
                     if (const auto recorded = recordedOrigin(nlohmann::ordered_json{{"origin", j}}))
-                        why = recorded->differences(originOf(in));
+                        why = recorded->differences(origin);
                 } catch (const std::exception&) {
                 }
                 throw RunError("--resume: the interrupted run in " + staging.path() + " learned from another input (" +
@@ -560,7 +551,7 @@ int run(const Options& o) {
                 mark.fresh = true;
                 tessel::StateWriter bytes;
                 try {
-                    writeCheckpoint(switches, origin, mark, nullptr, bytes);
+                    writeCheckpoint(switches, originText, mark, nullptr, bytes);
                 } catch (const RunError& e) {
                     std::cerr << "tessel_learn: warning: " << e.what() << "; learning goes on" << std::endl;
                 }
