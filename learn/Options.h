@@ -30,6 +30,9 @@ struct Parameters {
     int verbosity = 0;
     // --mode generalise: the similarity of neighbour profiles at which class members cluster.
     double classCosine = 0.9;
+    // --mode generalise: the similarity of neighbour profiles at which a word of the graph joins a
+    // new class (0: none).
+    double expandCosine = 0.95;
     // --mode generalise: the similarity of neighbour profiles at which the units of the trails'
     // top level group into classes after learning (0: none).
     double unitCosine = 0.95;

@@ -34,6 +34,7 @@ nlohmann::ordered_json switchesJson(const Options& o) {
                        {"verbosity", p.verbosity}};
     if (o.mode == MODE_GENERALISE) {
         j["parameters"]["class-cosine"] = p.classCosine;
+        j["parameters"]["expand-cosine"] = p.expandCosine;
         j["parameters"]["unit-cosine"] = p.unitCosine;
         j["parameters"]["unit-rounds"] = p.unitRounds;
     }

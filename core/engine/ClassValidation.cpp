@@ -65,3 +65,21 @@ void PatternAcquisition::validateClass(std::map<long, int>& content) const {
     for (long member : kept) narrowed.emplace(member, content.at(member));
     content = std::move(narrowed);
 }
+
+// Only words join (vertex 0 ends every sentence and is none); they join in ascending id order,
+// each judged against the class as its rows gave it.
+void PatternAcquisition::expandClass(EquivalenceClass* c) const {
+    if (expandCosine <= 0 || c->content.empty()) return;
+    std::vector<tessel::Profile> members;
+    members.reserve(c->content.size());
+    for (const auto& entry : c->content) members.push_back(elementProfile(entry.first));
+    std::vector<long> joining;
+    for (long vertex : profiles_->vertices()) {
+        if (vertex <= 0 || c->content.count(vertex) || graph->id2word(vertex).empty()) continue;
+        const tessel::Profile& candidate = profiles_->of(vertex);
+        double sum = 0;
+        for (const tessel::Profile& member : members) sum += tessel::similarity(candidate, member);
+        if (sum / static_cast<double>(members.size()) >= expandCosine) joining.push_back(vertex);
+    }
+    for (long vertex : joining) c->content.emplace(vertex, 1);
+}

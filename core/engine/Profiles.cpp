@@ -129,6 +129,14 @@ const Profile& NeighbourProfiles::of(long vertex) const {
     return it == profiles_.end() ? empty_ : it->second;
 }
 
+std::vector<long> NeighbourProfiles::vertices() const {
+    std::vector<long> all;
+    all.reserve(profiles_.size());
+    for (const auto& entry : profiles_) all.push_back(entry.first);
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
 std::vector<std::vector<std::size_t>> averageLinkage(std::size_t n,
                                                     const std::function<double(std::size_t, std::size_t)>& alike,
                                                     double threshold) {

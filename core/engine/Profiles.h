@@ -48,6 +48,8 @@ public:
     bool built() const { return built_; }
     // The vertex's profile; an empty one for a vertex no trail passes.
     const Profile& of(long vertex) const;
+    // The vertices some trail passes, ascending.
+    std::vector<long> vertices() const;
     // The profiles as built, for a checkpoint, and back.
     void saveState(StateWriter& out) const;
     void restoreState(StateReader& in);

@@ -132,6 +132,10 @@ void PatternAcquisition::indexEquClasses(Patterns* local, std::ostream& log) {
         for (EquivalenceClass* c : p->equClasses) c->patternId = p->id;
         for (EquivalenceClass* c : p->equClasses) {
             if (c->id != 0) continue;
+            if (expandCosine > 0) {
+                expandClass(c);
+                calcEquClassProperties(c, log);
+            }
             c->id = ++graph->uniqueId;
             indexClass(local, c, static_cast<int>(c->id), log);
         }

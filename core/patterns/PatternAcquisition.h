@@ -248,6 +248,11 @@ public:
     // The members of a new or narrowed class (member -> support) that stay under classCosine; the
     // content as it is when classCosine is 0 or it has fewer than two members.
     void validateClass(std::map<long, int>& content) const;
+    // Above 0, a new class also takes every word of the graph that stands like its members: whose
+    // mean similarity to them is at least this (average linkage, as if it had been clustered with
+    // them). 0 keeps a class to what its rows gave.
+    double expandCosine = 0;
+    void expandClass(EquivalenceClass* c) const;
     // The profile of a word, pattern or class: a pattern's left side is its first element's, its
     // right side its last element's; a class's sides are the sums of its members' sides.
     tessel::Profile elementProfile(long id) const;

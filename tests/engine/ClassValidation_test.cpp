@@ -87,6 +87,32 @@ TEST(ClassValidation, ANewClassKeepsTheMembersThatStandAlike) {
     }
 }
 
+// A stored class takes the words that stand like its members, whatever its rows gave; vertex 0,
+// which ends every trail and stands after the nouns like the verbs, never joins.
+TEST(ClassValidation, AStoredClassTakesTheWordsThatStandLikeItsMembers) {
+    struct Case {
+        const char* name;
+        double expandCosine;
+        std::map<long, int> content;
+        std::map<long, int> expanded;
+    };
+    const Case cases[] = {
+        {"off", 0, {{3, 2}}, {{3, 2}}},
+        {"v2 stands exactly like v1", 0.9, {{3, 2}}, {{3, 2}, {4, 1}}},
+        {"s and p stand half like v1 (left or right alike)", 0.45, {{3, 2}}, {{3, 2}, {4, 1}, {5, 1}, {6, 1}}},
+        {"judged against the mean over the members", 0.9, {{3, 1}, {6, 1}}, {{3, 1}, {6, 1}}},
+        {"a mean of 0.75 for v2 with v1 and p", 0.7, {{3, 1}, {6, 1}}, {{3, 1}, {4, 1}, {6, 1}}},
+    };
+    TestProject project(kWords, kTrails);
+    for (const Case& c : cases) {
+        project->expandCosine = c.expandCosine;
+        tessel::EquivalenceClass cls;
+        cls.content = c.content;
+        project->expandClass(&cls);
+        EXPECT_EQ(cls.content, c.expanded) << c.name;
+    }
+}
+
 // GCC cannot follow how TNT's matrix moves its row pointer back before freeing it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wfree-nonheap-object"
