@@ -225,6 +225,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Number)
         ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
+    app.add_option("--final-share", p.finalShare,
+                   "generalise: a pattern is stored only if its last word or class ends at least this share "
+                   "of the sentences it stands in; 0: none")
+        ->capture_default_str()
+        ->check(CLI::Number)
+        ->check(CLI::Range(0.0, 1.0))
+        ->group(learning);
     app.add_option("--unit-cosine", p.unitCosine,
                    "generalise: after each epoch, the words and patterns of the trails whose left and right "
                    "neighbours are alike (clustered while their mean cosine is at least this) become classes "
@@ -270,7 +277,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
-    for (const char* generaliseOnly : {"--class-cosine", "--expand-cosine", "--unit-cosine", "--unit-rounds"}) {
+    for (const char* generaliseOnly : {"--class-cosine", "--expand-cosine", "--final-share", "--unit-cosine", "--unit-rounds"}) {
         if (app.count(generaliseOnly) > 0 && o.mode != MODE_GENERALISE) {
             err << "tessel_learn: error: " << generaliseOnly << ": applies to --mode " << MODE_GENERALISE << " only\n"
                 << "Run 'tessel_learn --help' for the switches." << std::endl;

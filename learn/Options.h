@@ -33,6 +33,9 @@ struct Parameters {
     // --mode generalise: the similarity of neighbour profiles at which a word of the graph joins a
     // new class (0: none).
     double expandCosine = 0.95;
+    // --mode generalise: the least share of its occurrences that a pattern's last element ends a
+    // sentence with (0: none).
+    double finalShare = 0;
     // --mode generalise: the similarity of neighbour profiles at which the units of the trails'
     // top level group into classes after learning (0: none).
     double unitCosine = 0.95;

@@ -35,6 +35,7 @@ nlohmann::ordered_json switchesJson(const Options& o) {
     if (o.mode == MODE_GENERALISE) {
         j["parameters"]["class-cosine"] = p.classCosine;
         j["parameters"]["expand-cosine"] = p.expandCosine;
+        j["parameters"]["final-share"] = p.finalShare;
         j["parameters"]["unit-cosine"] = p.unitCosine;
         j["parameters"]["unit-rounds"] = p.unitRounds;
     }

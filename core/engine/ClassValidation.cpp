@@ -83,3 +83,32 @@ void PatternAcquisition::expandClass(EquivalenceClass* c) const {
     }
     for (long vertex : joining) c->content.emplace(vertex, 1);
 }
+
+namespace {
+
+// The weight of vertex 0 (the end of every sentence) in a right side, as a share of the side.
+double endShare(const tessel::Distribution& right) {
+    double total = 0, end = 0;
+    for (const auto& [vertex, weight] : right) {
+        total += weight;
+        if (vertex == 0) end = weight;
+    }
+    return total > 0 ? end / total : 0;
+}
+
+}  // namespace
+
+double PatternAcquisition::finalShareOf(const Pattern* p) const {
+    if (p->sequence.empty()) return 0;
+    const std::size_t last = p->sequence.size() - 1;
+    if (p->sequence[last] != 0) return endShare(elementProfile(p->sequence[last]).right);
+    // A slot: its class may still have no id, so its members are summed here.
+    for (std::size_t s = 0; s < p->slotRefs.size() && s < p->equClasses.size(); ++s) {
+        if (p->slotRefs[s].second != static_cast<unsigned>(last)) continue;
+        tessel::Distribution sum;
+        for (const auto& entry : p->equClasses[s]->content)
+            sum = tessel::added(sum, tessel::normalised(elementProfile(entry.first).right));
+        return endShare(sum);
+    }
+    return 0;
+}

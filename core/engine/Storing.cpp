@@ -114,6 +114,10 @@ void PatternAcquisition::indexEquClasses(Patterns* local, std::ostream& log) {
             log << "Pattern already exists - ignore" << std::endl;
             continue;
         }
+        if (finalShare > 0 && finalShareOf(p) < finalShare) {
+            log << "Pattern ends where no sentence ends - ignore" << std::endl;
+            continue;
+        }
         // Every id is a vertex of the graph: the pattern and its new classes must fit below MAX_VERTICES.
         long needed = 1;
         for (const EquivalenceClass* c : p->equClasses) needed += c->id == 0;

@@ -253,6 +253,12 @@ public:
     // them). 0 keeps a class to what its rows gave.
     double expandCosine = 0;
     void expandClass(EquivalenceClass* c) const;
+    // Above 0, a pattern is stored only if its last element ends at least this share of the
+    // sentences it stands in (over the graph as loaded; a class's members count alike): units that
+    // cannot end a sentence ("that the", "the dog in") open a constituent rather than close one.
+    double finalShare = 0;
+    // The share of its occurrences that the pattern's last element ends a sentence with.
+    double finalShareOf(const Pattern* p) const;
     // The profile of a word, pattern or class: a pattern's left side is its first element's, its
     // right side its last element's; a class's sides are the sums of its members' sides.
     tessel::Profile elementProfile(long id) const;

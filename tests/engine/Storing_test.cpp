@@ -281,3 +281,38 @@ TEST(Storing, ClassesOfTheSlotsFromTheSupportingRows) {
     EXPECT_EQ(c->totalOccInClass, 2);
 }
 #pragma GCC diagnostic pop
+
+// With a final share, a candidate whose last element ends too few sentences is passed over (no id
+// taken) and the next one is stored; a class at the end counts its members alike. Sentences
+// b c d e, c d x and x b: d ends none, e every sentence it stands in, x one of two.
+TEST(Storing, CandidatesThatEndNoSentenceArePassedOver) {
+    struct Case {
+        const char* name;
+        double finalShare;
+        std::vector<int> stored;  // which of the two candidates took an id
+    };
+    const Case cases[] = {
+        {"off: both", 0, {1, 2}},
+        {"b c d ends no sentence", 0.5, {2}},
+        {"d {e | x} ends 0.71 of its sentences", 0.8, {}},
+    };
+    for (const Case& c : cases) {
+        TestProject project(kWords, {{1, 2, 3, 4}, {2, 3, 5}, {5, 1}});
+        PatternAcquisition& pa = *project;
+        pa.minSignificance = 0.9;
+        pa.rewiringMode = 0;
+        pa.finalShare = c.finalShare;
+        tessel::Patterns local;
+        Pattern* first = addCandidate(pa, local, {1, 2, 3}, 0.99, 0, 2);
+        Pattern* second = addCandidate(pa, local, {3, 0}, 0.95, 0, 1, {4, 5});
+        std::ostringstream log;
+        pa.indexEquClasses(&local, log);
+        std::vector<int> stored;
+        if (first->id != 0) stored.push_back(1);
+        if (second->id != 0) stored.push_back(2);
+        EXPECT_EQ(stored, c.stored) << c.name;
+        EXPECT_EQ(count(log.str(), "Pattern ends where no sentence ends - ignore\n"),
+                  2 - static_cast<int>(c.stored.size()))
+            << c.name;
+    }
+}

@@ -130,8 +130,8 @@ TEST(SeveralLearners, ModeGeneraliseIsTheDefaultAndLiteralItsOwn) {
 }
 
 // --mode generalise learns otherwise than literal, repeats itself byte for byte, runs with
-// several learners, and records its switches; --class-cosine, --expand-cosine, --unit-cosine and
-// --unit-rounds belong to it alone.
+// several learners, and records its switches; --class-cosine, --expand-cosine, --final-share,
+// --unit-cosine and --unit-rounds belong to it alone.
 TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     Project p(2000);  // enough sentences for classes that the mode narrows
     const std::vector<std::string> generalise = {"--quiet", "--mode", "generalise", "--class-cosine", "0.9"};
@@ -147,6 +147,7 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     EXPECT_EQ(summary["mode"], "generalise");
     EXPECT_EQ(summary["parameters"]["class-cosine"], 0.9);
     EXPECT_EQ(summary["parameters"]["expand-cosine"], 0.95);
+    EXPECT_EQ(summary["parameters"]["final-share"], 0.0);
     EXPECT_EQ(summary["parameters"]["unit-cosine"], 0.95);
     EXPECT_EQ(summary["parameters"]["unit-rounds"], 4);
     // The top level was grouped, and the trails went through the new classes: the learned graph
@@ -169,7 +170,8 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     EXPECT_EQ(summaryOf(p.in("two") + "/learner-1")["mode"], "generalise");
 
     for (const std::vector<std::string>& only :
-         {std::vector<std::string>{"--class-cosine", "0.8"}, {"--expand-cosine", "0.9"}, {"--unit-cosine", "0.9"},
+         {std::vector<std::string>{"--class-cosine", "0.8"}, {"--expand-cosine", "0.9"}, {"--final-share", "0.1"},
+          {"--unit-cosine", "0.9"},
           {"--unit-rounds", "2"}}) {
         RunResult bad =
             learn(p.cwd.path(), p.input() + only + std::vector<std::string>{"--mode", "literal", "--output", p.in("c")});
