@@ -218,6 +218,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         ->check(CLI::Number)
         ->check(CLI::Range(0.0, 1.0))
         ->group(learning);
+    app.add_option("--class-sides", p.classSides,
+                   "generalise: how --class-cosine and --expand-cosine judge two words: both (the smaller of "
+                   "the left and right cosines) or mean (their mean)")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"both", "mean"}))
+        ->group(learning);
     app.add_option("--expand-cosine", p.expandCosine,
                    "generalise: a new class also takes every word whose left and right neighbours are alike "
                    "its members' (mean cosine at least this); 0: none")
@@ -277,7 +283,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
-    for (const char* generaliseOnly : {"--class-cosine", "--expand-cosine", "--final-share", "--unit-cosine", "--unit-rounds"}) {
+    for (const char* generaliseOnly : {"--class-cosine", "--class-sides", "--expand-cosine", "--final-share", "--unit-cosine", "--unit-rounds"}) {
         if (app.count(generaliseOnly) > 0 && o.mode != MODE_GENERALISE) {
             err << "tessel_learn: error: " << generaliseOnly << ": applies to --mode " << MODE_GENERALISE << " only\n"
                 << "Run 'tessel_learn --help' for the switches." << std::endl;

@@ -30,6 +30,9 @@ struct Parameters {
     int verbosity = 0;
     // --mode generalise: the similarity of neighbour profiles at which class members cluster.
     double classCosine = 0.9;
+    // --mode generalise: how two neighbour profiles are judged alike for classes: "both" (the
+    // smaller of the left and right cosines) or "mean" (their mean).
+    std::string classSides = "both";
     // --mode generalise: the similarity of neighbour profiles at which a word of the graph joins a
     // new class (0: none).
     double expandCosine = 0.95;

@@ -249,6 +249,7 @@ Outcome learnHere(const Options& o, const InputFiles& in, const std::string& ind
     project->maxIterationsPerPath = p.maxIterationsPerPath;
     project->verbosity = p.verbosity;
     project->classCosine = o.mode == MODE_GENERALISE ? p.classCosine : 0;
+    project->classBothSides = o.mode == MODE_GENERALISE && p.classSides == "both";
     project->expandCosine = o.mode == MODE_GENERALISE ? p.expandCosine : 0;
     project->finalShare = o.mode == MODE_GENERALISE ? p.finalShare : 0;
     project->unitCosine = o.mode == MODE_GENERALISE ? p.unitCosine : 0;

@@ -34,6 +34,7 @@ nlohmann::ordered_json switchesJson(const Options& o) {
                        {"verbosity", p.verbosity}};
     if (o.mode == MODE_GENERALISE) {
         j["parameters"]["class-cosine"] = p.classCosine;
+        j["parameters"]["class-sides"] = p.classSides;
         j["parameters"]["expand-cosine"] = p.expandCosine;
         j["parameters"]["final-share"] = p.finalShare;
         j["parameters"]["unit-cosine"] = p.unitCosine;

@@ -59,7 +59,7 @@ void PatternAcquisition::validateClass(std::map<long, int>& content) const {
         profiles.push_back(elementProfile(member));
     }
     const std::vector<long> kept = tessel::strongestCluster(
-        members, [&](std::size_t i, std::size_t j) { return tessel::similarity(profiles[i], profiles[j]); }, classCosine);
+        members, [&](std::size_t i, std::size_t j) { return tessel::similarity(profiles[i], profiles[j], classBothSides); }, classCosine);
     if (kept.size() == content.size()) return;
     std::map<long, int> narrowed;
     for (long member : kept) narrowed.emplace(member, content.at(member));
@@ -78,7 +78,7 @@ void PatternAcquisition::expandClass(EquivalenceClass* c) const {
         if (vertex <= 0 || c->content.count(vertex) || graph->id2word(vertex).empty()) continue;
         const tessel::Profile& candidate = profiles_->of(vertex);
         double sum = 0;
-        for (const tessel::Profile& member : members) sum += tessel::similarity(candidate, member);
+        for (const tessel::Profile& member : members) sum += tessel::similarity(candidate, member, classBothSides);
         if (sum / static_cast<double>(members.size()) >= expandCosine) joining.push_back(vertex);
     }
     for (long vertex : joining) c->content.emplace(vertex, 1);

@@ -37,7 +37,10 @@ double cosine(const Distribution& a, const Distribution& b) {
     return dot / (std::sqrt(na) * std::sqrt(nb));
 }
 
-double similarity(const Profile& a, const Profile& b) { return (cosine(a.left, b.left) + cosine(a.right, b.right)) / 2; }
+double similarity(const Profile& a, const Profile& b, bool bothSides) {
+    const double left = cosine(a.left, b.left), right = cosine(a.right, b.right);
+    return bothSides ? std::min(left, right) : (left + right) / 2;
+}
 
 Distribution added(const Distribution& a, const Distribution& b, double factor) {
     Distribution sum;

@@ -32,8 +32,9 @@ struct Profile {
 double cosine(const Distribution& a, const Distribution& b);
 // The sum of the squared weights, in the distribution's order: what cosine divides by, squared.
 double squaredNorm(const Distribution& d);
-// How alike two profiles are: the mean of the cosines of their left and of their right sides.
-double similarity(const Profile& a, const Profile& b);
+// How alike two profiles are: the mean of the cosines of their left and of their right sides, or
+// with bothSides the smaller of the two (alike only as far as both sides are).
+double similarity(const Profile& a, const Profile& b, bool bothSides = false);
 // a + factor * b, by vertex.
 Distribution added(const Distribution& a, const Distribution& b, double factor = 1.0);
 // The distribution scaled to unit length (as it is when it is empty or all zero).

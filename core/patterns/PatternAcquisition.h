@@ -245,6 +245,9 @@ public:
     // its members are clustered by average linkage while the similarity is at least this, and the
     // cluster with the most support stays. 0 keeps every member, as the rows give them.
     double classCosine = 0;
+    // How classCosine and expandCosine judge two profiles: by the mean of their sides' cosines, or
+    // (true) by the smaller one, so that members must stand alike on both sides.
+    bool classBothSides = false;
     // The members of a new or narrowed class (member -> support) that stay under classCosine; the
     // content as it is when classCosine is 0 or it has fewer than two members.
     void validateClass(std::map<long, int>& content) const;

@@ -28,7 +28,9 @@ _DEFAULTS = {
     "verbosity": 0,
     "mode": "generalise",
     "class_cosine": 0.9,
+    "class_sides": "both",
     "expand_cosine": 0.95,
+    "final_share": 0,
     "unit_cosine": 0.95,
     "unit_rounds": 4,
     "epochs": 1,
@@ -119,7 +121,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
           min_pattern_length: float = 1, flow_threshold: float = 0, max_scored_length: int = 10,
           boundary_mode: int = 0, skip_empty_words: int = 0, source_trails_only: int = 0, rewiring_mode: int = 1,
           max_iterations_per_path: int = 0, verbosity: int = 0, mode: str = "generalise", class_cosine: float = 0.9,
-          expand_cosine: float = 0.95, unit_cosine: float = 0.95, unit_rounds: int = 4, epochs: int = 1,
+          class_sides: str = "both", expand_cosine: float = 0.95, final_share: float = 0, unit_cosine: float = 0.95, unit_rounds: int = 4, epochs: int = 1,
           order: str = "corpus", seed: int = 1, no_rewire: bool = False, trails: Optional[str] = None,
           echo: bool = False, checkpoint_every: int = 2000, resume: bool = False, learners: Optional[int] = None,
           jobs: Optional[int] = None) -> Grammar:
@@ -138,8 +140,10 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
     skip_empty_words, source_trails_only, rewiring_mode, max_iterations_per_path, verbosity,
     mode ("generalise", the default: classes validated by where their members stand and the top level
     grouped into classes; or "literal": the engine as it stands), class_cosine
-    (generalise only: the similarity of neighbour profiles at which class members cluster), expand_cosine (generalise only: the similarity at which a word
-    of the graph joins a new class; 0: none), unit_cosine
+    (generalise only: the similarity of neighbour profiles at which class members cluster), class_sides (generalise only: "both", two
+    words are as alike as the less alike of their sides, or "mean", the mean of the sides), expand_cosine (generalise only: the similarity at which a word
+    of the graph joins a new class; 0: none), final_share (generalise only: the least share of the
+    sentences it stands in that a pattern's last element must end; 0: none), unit_cosine
     (generalise only: the similarity at which the words and patterns of the trails group into classes
     after each epoch; 0: none), unit_rounds (generalise only: rounds of that grouping), epochs (0: until an epoch stores nothing), order ("corpus" or "shuffle"),
     seed, no_rewire, trails ("FIRST:LAST"), echo, checkpoint_every (save the learning state every N
@@ -158,7 +162,7 @@ def learn(corpus: Corpus, output: Union[str, "os.PathLike[str]"], *, progress: b
                   max_scored_length=max_scored_length, boundary_mode=boundary_mode, skip_empty_words=skip_empty_words,
                   source_trails_only=source_trails_only, rewiring_mode=rewiring_mode,
                   max_iterations_per_path=max_iterations_per_path, verbosity=verbosity, mode=mode,
-                  class_cosine=class_cosine, expand_cosine=expand_cosine, unit_cosine=unit_cosine, unit_rounds=unit_rounds, epochs=epochs,
+                  class_cosine=class_cosine, class_sides=class_sides, expand_cosine=expand_cosine, final_share=final_share, unit_cosine=unit_cosine, unit_rounds=unit_rounds, epochs=epochs,
                   order=order, seed=seed, no_rewire=no_rewire, trails=trails, echo=echo,
                   checkpoint_every=checkpoint_every, resume=resume, learners=learners, jobs=jobs)
     output = os.fspath(output)

@@ -69,18 +69,21 @@ TEST(ClassValidation, ANewClassKeepsTheMembersThatStandAlike) {
     struct Case {
         const char* name;
         double classCosine;
+        bool bothSides;
         std::map<long, int> content;
         std::map<long, int> kept;
     };
     const Case cases[] = {
-        {"off: every member stays", 0, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}, {6, 4}}},
-        {"the verbs outweigh p", 0.9, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}}},
-        {"p outweighs a verb", 0.9, {{3, 1}, {6, 4}}, {{6, 4}}},
-        {"at 0.5 p joins the verbs", 0.5, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}, {6, 4}}},
+        {"off: every member stays", 0, false, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}, {6, 4}}},
+        {"the verbs outweigh p", 0.9, false, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}}},
+        {"p outweighs a verb", 0.9, false, {{3, 1}, {6, 4}}, {{6, 4}}},
+        {"at 0.5 p joins the verbs", 0.5, false, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}, {6, 4}}},
+        {"both sides: p's left side keeps it out", 0.5, true, {{3, 3}, {4, 2}, {6, 4}}, {{3, 3}, {4, 2}}},
     };
     TestProject project(kWords, kTrails);
     for (const Case& c : cases) {
         project->classCosine = c.classCosine;
+        project->classBothSides = c.bothSides;
         std::map<long, int> content = c.content;
         project->validateClass(content);
         EXPECT_EQ(content, c.kept) << c.name;
@@ -93,19 +96,23 @@ TEST(ClassValidation, AStoredClassTakesTheWordsThatStandLikeItsMembers) {
     struct Case {
         const char* name;
         double expandCosine;
+        bool bothSides;
         std::map<long, int> content;
         std::map<long, int> expanded;
     };
     const Case cases[] = {
-        {"off", 0, {{3, 2}}, {{3, 2}}},
-        {"v2 stands exactly like v1", 0.9, {{3, 2}}, {{3, 2}, {4, 1}}},
-        {"s and p stand half like v1 (left or right alike)", 0.45, {{3, 2}}, {{3, 2}, {4, 1}, {5, 1}, {6, 1}}},
-        {"judged against the mean over the members", 0.9, {{3, 1}, {6, 1}}, {{3, 1}, {6, 1}}},
-        {"a mean of 0.75 for v2 with v1 and p", 0.7, {{3, 1}, {6, 1}}, {{3, 1}, {4, 1}, {6, 1}}},
+        {"off", 0, false, {{3, 2}}, {{3, 2}}},
+        {"v2 stands exactly like v1", 0.9, false, {{3, 2}}, {{3, 2}, {4, 1}}},
+        {"s and p stand half like v1 (left or right alike)", 0.45, false, {{3, 2}}, {{3, 2}, {4, 1}, {5, 1}, {6, 1}}},
+        {"both sides: s and p are alike on one side only", 0.45, true, {{3, 2}}, {{3, 2}, {4, 1}}},
+        {"judged against the mean over the members", 0.9, false, {{3, 1}, {6, 1}}, {{3, 1}, {6, 1}}},
+        {"a mean of 0.75 for v2 with v1 and p", 0.7, false, {{3, 1}, {6, 1}}, {{3, 1}, {4, 1}, {6, 1}}},
+        {"both sides: a mean of 0.5 for v2 with v1 and p", 0.7, true, {{3, 1}, {6, 1}}, {{3, 1}, {6, 1}}},
     };
     TestProject project(kWords, kTrails);
     for (const Case& c : cases) {
         project->expandCosine = c.expandCosine;
+        project->classBothSides = c.bothSides;
         tessel::EquivalenceClass cls;
         cls.content = c.content;
         project->expandClass(&cls);

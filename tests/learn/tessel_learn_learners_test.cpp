@@ -130,7 +130,7 @@ TEST(SeveralLearners, ModeGeneraliseIsTheDefaultAndLiteralItsOwn) {
 }
 
 // --mode generalise learns otherwise than literal, repeats itself byte for byte, runs with
-// several learners, and records its switches; --class-cosine, --expand-cosine, --final-share,
+// several learners, and records its switches; --class-cosine, --class-sides, --expand-cosine, --final-share,
 // --unit-cosine and --unit-rounds belong to it alone.
 TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     Project p(2000);  // enough sentences for classes that the mode narrows
@@ -146,6 +146,7 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     const nlohmann::json summary = summaryOf(p.in("a"));
     EXPECT_EQ(summary["mode"], "generalise");
     EXPECT_EQ(summary["parameters"]["class-cosine"], 0.9);
+    EXPECT_EQ(summary["parameters"]["class-sides"], "both");
     EXPECT_EQ(summary["parameters"]["expand-cosine"], 0.95);
     EXPECT_EQ(summary["parameters"]["final-share"], 0.0);
     EXPECT_EQ(summary["parameters"]["unit-cosine"], 0.95);
@@ -170,7 +171,7 @@ TEST(SeveralLearners, ModeGeneraliseIsItsOwnAndRepeatsItself) {
     EXPECT_EQ(summaryOf(p.in("two") + "/learner-1")["mode"], "generalise");
 
     for (const std::vector<std::string>& only :
-         {std::vector<std::string>{"--class-cosine", "0.8"}, {"--expand-cosine", "0.9"}, {"--final-share", "0.1"},
+         {std::vector<std::string>{"--class-cosine", "0.8"}, {"--class-sides", "mean"}, {"--expand-cosine", "0.9"}, {"--final-share", "0.1"},
           {"--unit-cosine", "0.9"},
           {"--unit-rounds", "2"}}) {
         RunResult bad =
