@@ -110,6 +110,7 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
     ++generation_;
+    newEdgeIndexEpoch();
 
     // The index is prepared while reading only when it can cover every edge of the graph.
     const long edgesBefore = numEdges();
@@ -261,6 +262,7 @@ void RepDataStruct::loadIndex(const std::string& file) {
 }
 
 void RepDataStruct::indexTrails() {
+    newEdgeIndexEpoch();
     const long edges = numEdges();
     if (loadedIndexValid_ && edges == loadedEdgeCount_) {
         edgeIndex = std::move(loadedIndex_);

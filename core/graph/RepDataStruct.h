@@ -135,6 +135,13 @@ public:
         ++generation_;
     }
     long generation() const { return generation_; }
+    // Trails whose edges the rewiring relabelled or unindexed, as the bases (multiples of 1000) of
+    // the ids it touched, in order; only the edge index's changes are logged, so a trail absent
+    // from the log since some point reads the same along its ids as it did then. The log holds as
+    // long as edgeIndexEpoch() stays: loading, indexing or restoring the graph starts a new epoch
+    // with an empty log.
+    const std::vector<long>& changedTrailBases() const { return changedTrails_; }
+    long edgeIndexEpoch() const { return edgeIndexEpoch_; }
     // Inserts the ids of all out-edges of the vertices; returns how many edges were visited.
     long getSetOfOutEdgesIds(const std::set<long>& vertices, std::set<long>& edgeIds);
     long getSetOfOutEdgesIds(int vertexId, std::set<long>& edgeIds);
@@ -247,6 +254,18 @@ private:
     tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
     std::unordered_map<long, std::vector<long>> outEdgeIdCache_;
     long generation_ = 0;
+    std::vector<long> changedTrails_;
+    long edgeIndexEpoch_ = 0;
+    // Logs the trail of an id whose index entry changes.
+    void noteChangedTrail(long id) {
+        const long base = id - id % 1000;
+        if (changedTrails_.empty() || changedTrails_.back() != base) changedTrails_.push_back(base);
+    }
+    // The edge index was built or replaced as a whole.
+    void newEdgeIndexEpoch() {
+        changedTrails_.clear();
+        ++edgeIndexEpoch_;
+    }
     int uniqueIdAfterLoad_ = 0;
     int highestTargetRead_ = 0;
     bool loadedIndexValid_ = false;

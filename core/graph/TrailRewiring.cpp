@@ -46,6 +46,8 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
     if (!indexed) return;
     const OutEdgeIter e = *indexed;  // a copy: inserting may move the table
     forgetVertex(getEdgeSourceVertexId(e));
+    noteChangedTrail(oldId);
+    noteChangedTrail(newId);
     // The edge count stays, but the prepared index no longer matches the labels.
     loadedIndexValid_ = false;
     loadedIndex_.clear();
@@ -57,6 +59,8 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
 }
 
 void RepDataStruct::replaceEdgeProperties(long oldId, long newId, const OutEdgeIter& edge) {
+    noteChangedTrail(oldId);
+    noteChangedTrail(newId);
     if (const OutEdgeIter* indexed = edgeIndex.find(oldId)) {
         forgetVertex(getEdgeSourceVertexId(*indexed));
         edgeIndex.erase(oldId);
@@ -68,6 +72,7 @@ void RepDataStruct::removeEdgeProperties(long id) {
     const OutEdgeIter* indexed = edgeIndex.find(id);
     if (!indexed) return;
     forgetVertex(getEdgeSourceVertexId(*indexed));
+    noteChangedTrail(id);
     edgeIndex.erase(id);
 }
 
