@@ -147,5 +147,6 @@ void RepDataStruct::restoreState(tessel::StateReader& in) {
     });
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
+    idChanges_.clear();
     ++generation_;
 }

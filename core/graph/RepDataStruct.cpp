@@ -109,6 +109,7 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     // Edges are about to be added: nothing cached of the out-edges holds any more.
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
+    idChanges_.clear();
     ++generation_;
     newEdgeIndexEpoch();
 

@@ -129,9 +129,14 @@ public:
     const std::vector<long>& outEdgeIds(long vertexId);
     // Drops what the caches hold of a vertex whose out-edges changed; every such change counts
     // as a new generation of the graph, so that caches built on its edges know to start again.
+    // While the rewiring runs, the vertex's id vector stays: the rewiring tells it its changes
+    // (noteOutEdgeId), and they are applied when the ids are next asked for.
     void forgetVertex(long vertexId) {
         outEdgeCache.erase(vertexId);
-        outEdgeIdCache_.erase(vertexId);
+        if (!idChangesNoted_) {
+            outEdgeIdCache_.erase(vertexId);
+            idChanges_.erase(vertexId);
+        }
         ++generation_;
     }
     long generation() const { return generation_; }
@@ -253,6 +258,21 @@ private:
     // count it had after loading, instead of walking every out-edge list again.
     tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
     std::unordered_map<long, std::vector<long>> outEdgeIdCache_;
+    // Out-edges gained (+1) and lost (-1) by id, per vertex whose id vector is cached, since it
+    // was made; idChangesNoted_ while the rewiring notes every change it makes.
+    std::unordered_map<long, std::vector<std::pair<long, int>>> idChanges_;
+    bool idChangesNoted_ = false;
+    void noteOutEdgeId(long vertexId, long id, int change) {
+        if (outEdgeIdCache_.count(vertexId)) idChanges_[vertexId].emplace_back(id, change);
+    }
+    // Brings a cached id vector up to date with its noted changes; false when the changes do not
+    // fit it (an id lost that it lacks, or a trail id held twice), and then it must be made again.
+    static bool applyIdChanges(std::vector<long>& ids, std::vector<std::pair<long, int>>& changes);
+    struct NotingIdChanges {
+        bool& noting;
+        explicit NotingIdChanges(bool& flag) : noting(flag) { noting = true; }
+        ~NotingIdChanges() { noting = false; }
+    };
     long generation_ = 0;
     std::vector<long> changedTrails_;
     long edgeIndexEpoch_ = 0;
