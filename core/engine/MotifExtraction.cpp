@@ -367,9 +367,12 @@ void PatternAcquisition::calcPatternProperties(PatternIStruct& work, const Patte
             } else if (!shorterLeft.empty() || !shorterRight.empty()) {
                 tessel::SharedEdgeIds computed = exactInputs ? cache.occurrencesOf(nodes[cell]) : nullptr;
                 if (!computed) {
-                    auto fresh = std::make_shared<tessel::EdgeIds>();
-                    tessel::SearchCache::pairedFirst(shorterLeft, shorterRight, 1, *fresh);
-                    computed = std::move(fresh);
+                    // Paired into a buffer that keeps its room, then copied at its size: the sets
+                    // stay in the cache, and a vector grown by doubling would hold up to twice that.
+                    static thread_local tessel::EdgeIds paired;
+                    paired.clear();
+                    tessel::SearchCache::pairedFirst(shorterLeft, shorterRight, 1, paired);
+                    computed = std::make_shared<const tessel::EdgeIds>(paired.begin(), paired.end());
                     if (exactInputs) cache.keepOccurrences(nodes[cell], computed);
                 }
                 const long origin = exactInputs ? cache.origin(nodes[cell]) : -1;

@@ -89,9 +89,6 @@ void SearchCache::restart() {
     outEdges_.clear();
     occurrences_.clear();
     windows_.clear();
-    trails_.clear();
-    trailsByNumber_.clear();
-    trailKnown_.clear();
     verticesAt_.clear();
     uniquePaths_.clear();
     classLeaves_.clear();
@@ -111,10 +108,35 @@ void SearchCache::forgetSubPaths() {
     subPathIds_ = 0;
 }
 
+void SearchCache::forgetTrail(long base) {
+    if (base < 1000) return;  // no run is walked from there
+    const long number = base / 1000;
+    if (number >= kMaxTabledTrails) {
+        trails_.erase(base);
+        return;
+    }
+    const auto at = static_cast<std::size_t>(number);
+    if (at >= trailKnown_.size() || !trailKnown_[at]) return;
+    trailKnown_[at] = 0;
+    std::vector<int>().swap(trailsByNumber_[at]);
+}
+
 void SearchCache::sync() {
     if (generation_ == graph_.generation()) return;
     generation_ = graph_.generation();
     edgeCount_ = -1;
+    // A trail reads the same while its ids keep their edges: the walked trails outlive a change
+    // of the graph unless the edge index was rebuilt or the change relabelled their edges.
+    const std::vector<long>& changed = graph_.changedTrailBases();
+    if (edgeIndexEpoch_ == graph_.edgeIndexEpoch() && trailLogSeen_ <= changed.size()) {
+        for (std::size_t k = trailLogSeen_; k < changed.size(); ++k) forgetTrail(changed[k]);
+    } else {
+        trails_.clear();
+        trailsByNumber_.clear();
+        trailKnown_.clear();
+    }
+    edgeIndexEpoch_ = graph_.edgeIndexEpoch();
+    trailLogSeen_ = changed.size();
     restart();
 }
 
@@ -333,12 +355,36 @@ const EdgeIds& SearchCache::outEdges(const std::set<long>& vertices) {
     std::vector<long> key(vertices.begin(), vertices.end());
     auto found = outEdges_.find(key);
     if (found != outEdges_.end()) return found->second;
+    // Each vertex's ids are ascending already: the runs are merged pairwise, not sorted afresh.
     EdgeIds ids;
+    std::vector<std::size_t> bounds{0};
     for (long v : vertices) {
         const EdgeIds& own = graph_.outEdgeIds(v);
+        if (own.empty()) continue;
         ids.insert(ids.end(), own.begin(), own.end());
+        bounds.push_back(ids.size());
     }
-    std::sort(ids.begin(), ids.end());
+    if (bounds.size() > 2) {
+        EdgeIds merged(ids.size());
+        std::vector<std::size_t> next;
+        while (bounds.size() > 2) {
+            next.assign(1, 0);
+            std::size_t r = 0;
+            for (; r + 2 < bounds.size(); r += 2) {
+                std::merge(ids.begin() + static_cast<long>(bounds[r]), ids.begin() + static_cast<long>(bounds[r + 1]),
+                           ids.begin() + static_cast<long>(bounds[r + 1]), ids.begin() + static_cast<long>(bounds[r + 2]),
+                           merged.begin() + static_cast<long>(bounds[r]));
+                next.push_back(bounds[r + 2]);
+            }
+            if (r + 1 < bounds.size()) {
+                std::copy(ids.begin() + static_cast<long>(bounds[r]), ids.begin() + static_cast<long>(bounds[r + 1]),
+                          merged.begin() + static_cast<long>(bounds[r]));
+                next.push_back(bounds[r + 1]);
+            }
+            ids.swap(merged);
+            bounds.swap(next);
+        }
+    }
     ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
     heldIds_ += ids.size() + key.size();
     return outEdges_.emplace(std::move(key), std::move(ids)).first->second;

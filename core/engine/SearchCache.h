@@ -1,7 +1,8 @@
 // What the engine asks of the graph over and over while it learns, kept as sorted vectors of edge
 // ids: the out-edges of vertex sets, the occurrences of vertex-set paths, the edge count. Every
 // answer is exactly what the graph store's own queries give; the cache starts again whenever
-// the graph changes (a new generation of the graph store).
+// the graph changes (a new generation of the graph store), keeping only the walked trails that
+// the graph's log of changed trails shows untouched.
 #pragma once
 
 #include "engine/FlatIndex.h"
@@ -172,6 +173,8 @@ private:
     void sync();
 
     void restart();
+    // Drops the walked trail with this base, if any.
+    void forgetTrail(long base);
     // Drops every sub-path, token and their occurrences; nodes named before are never met again.
     void forgetSubPaths();
 
@@ -193,6 +196,9 @@ private:
 
     RepDataStruct& graph_;
     long generation_ = -1;
+    // The graph's edge index epoch and the length of its log of changed trails at the last sync.
+    long edgeIndexEpoch_ = -1;
+    std::size_t trailLogSeen_ = 0;
     long edgeCount_ = -1;
     std::map<std::vector<long>, EdgeIds> outEdges_;
     std::map<std::vector<std::vector<long>>, EdgeIds> occurrences_;

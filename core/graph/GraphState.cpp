@@ -114,6 +114,7 @@ void RepDataStruct::restoreState(tessel::StateReader& in) {
     if (next != sources.size()) in.fail("the vertices with edges are not in ascending order");
     firstOf[vertices] = added.size();
     const auto indexed = in.getVector<std::pair<long, std::pair<int, int>>>();
+    newEdgeIndexEpoch();
     edgeIndex.clear();
     edgeIndex.reserve(indexed.size());
     for (const auto& [id, place] : indexed) {
@@ -146,5 +147,6 @@ void RepDataStruct::restoreState(tessel::StateReader& in) {
     });
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
+    idChanges_.clear();
     ++generation_;
 }

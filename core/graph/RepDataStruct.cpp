@@ -109,7 +109,9 @@ bool RepDataStruct::loadGraph(const std::string& file) {
     // Edges are about to be added: nothing cached of the out-edges holds any more.
     outEdgeCache.clear();
     outEdgeIdCache_.clear();
+    idChanges_.clear();
     ++generation_;
+    newEdgeIndexEpoch();
 
     // The index is prepared while reading only when it can cover every edge of the graph.
     const long edgesBefore = numEdges();
@@ -261,6 +263,7 @@ void RepDataStruct::loadIndex(const std::string& file) {
 }
 
 void RepDataStruct::indexTrails() {
+    newEdgeIndexEpoch();
     const long edges = numEdges();
     if (loadedIndexValid_ && edges == loadedEdgeCount_) {
         edgeIndex = std::move(loadedIndex_);

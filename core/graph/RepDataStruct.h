@@ -129,12 +129,24 @@ public:
     const std::vector<long>& outEdgeIds(long vertexId);
     // Drops what the caches hold of a vertex whose out-edges changed; every such change counts
     // as a new generation of the graph, so that caches built on its edges know to start again.
+    // While the rewiring runs, the vertex's id vector stays: the rewiring tells it its changes
+    // (noteOutEdgeId), and they are applied when the ids are next asked for.
     void forgetVertex(long vertexId) {
         outEdgeCache.erase(vertexId);
-        outEdgeIdCache_.erase(vertexId);
+        if (!idChangesNoted_) {
+            outEdgeIdCache_.erase(vertexId);
+            idChanges_.erase(vertexId);
+        }
         ++generation_;
     }
     long generation() const { return generation_; }
+    // Trails whose edges the rewiring relabelled or unindexed, as the bases (multiples of 1000) of
+    // the ids it touched, in order; only the edge index's changes are logged, so a trail absent
+    // from the log since some point reads the same along its ids as it did then. The log holds as
+    // long as edgeIndexEpoch() stays: loading, indexing or restoring the graph starts a new epoch
+    // with an empty log.
+    const std::vector<long>& changedTrailBases() const { return changedTrails_; }
+    long edgeIndexEpoch() const { return edgeIndexEpoch_; }
     // Inserts the ids of all out-edges of the vertices; returns how many edges were visited.
     long getSetOfOutEdgesIds(const std::set<long>& vertices, std::set<long>& edgeIds);
     long getSetOfOutEdgesIds(int vertexId, std::set<long>& edgeIds);
@@ -246,7 +258,34 @@ private:
     // count it had after loading, instead of walking every out-edge list again.
     tessel::EdgeIndex<OutEdgeIter> loadedIndex_;
     std::unordered_map<long, std::vector<long>> outEdgeIdCache_;
+    // Out-edges gained (+1) and lost (-1) by id, per vertex whose id vector is cached, since it
+    // was made; idChangesNoted_ while the rewiring notes every change it makes.
+    std::unordered_map<long, std::vector<std::pair<long, int>>> idChanges_;
+    bool idChangesNoted_ = false;
+    void noteOutEdgeId(long vertexId, long id, int change) {
+        if (outEdgeIdCache_.count(vertexId)) idChanges_[vertexId].emplace_back(id, change);
+    }
+    // Brings a cached id vector up to date with its noted changes; false when the changes do not
+    // fit it (an id lost that it lacks, or a trail id held twice), and then it must be made again.
+    static bool applyIdChanges(std::vector<long>& ids, std::vector<std::pair<long, int>>& changes);
+    struct NotingIdChanges {
+        bool& noting;
+        explicit NotingIdChanges(bool& flag) : noting(flag) { noting = true; }
+        ~NotingIdChanges() { noting = false; }
+    };
     long generation_ = 0;
+    std::vector<long> changedTrails_;
+    long edgeIndexEpoch_ = 0;
+    // Logs the trail of an id whose index entry changes.
+    void noteChangedTrail(long id) {
+        const long base = id - id % 1000;
+        if (changedTrails_.empty() || changedTrails_.back() != base) changedTrails_.push_back(base);
+    }
+    // The edge index was built or replaced as a whole.
+    void newEdgeIndexEpoch() {
+        changedTrails_.clear();
+        ++edgeIndexEpoch_;
+    }
     int uniqueIdAfterLoad_ = 0;
     int highestTargetRead_ = 0;
     bool loadedIndexValid_ = false;

@@ -59,9 +59,40 @@ int RepDataStruct::getNumOfOutEdges(long vertexId) {
     return outEdgeCache.find(vertexId)->second.second;
 }
 
+bool RepDataStruct::applyIdChanges(std::vector<long>& ids, std::vector<std::pair<long, int>>& changes) {
+    std::sort(changes.begin(), changes.end());
+    std::vector<long> updated;
+    updated.reserve(ids.size() + changes.size());
+    auto held = ids.begin();
+    for (std::size_t k = 0; k < changes.size();) {
+        const long id = changes[k].first;
+        int net = 0;
+        for (; k < changes.size() && changes[k].first == id; ++k) net += changes[k].second;
+        while (held != ids.end() && *held < id) updated.push_back(*held++);
+        const bool had = held != ids.end() && *held == id;
+        if (had) ++held;
+        // How many edges carry the id is known only where ids are unique (the trails' ids) or
+        // where none is lost: elsewhere the vector, holding each id once, cannot tell.
+        if (net < 0 && (!had || id <= 0)) return false;
+        const int count = (had ? 1 : 0) + net;
+        if (count > 1 && id > 0) return false;
+        if (count > 0) updated.push_back(id);
+    }
+    updated.insert(updated.end(), held, ids.end());
+    ids.swap(updated);
+    return true;
+}
+
 const std::vector<long>& RepDataStruct::outEdgeIds(long vertexId) {
     auto cached = outEdgeIdCache_.find(vertexId);
-    if (cached != outEdgeIdCache_.end()) return cached->second;
+    if (cached != outEdgeIdCache_.end()) {
+        const auto changed = idChanges_.find(vertexId);
+        if (changed == idChanges_.end()) return cached->second;
+        const bool applied = applyIdChanges(cached->second, changed->second);
+        idChanges_.erase(changed);
+        if (applied) return cached->second;
+        outEdgeIdCache_.erase(cached);
+    }
     std::vector<long> ids;
     OutEdgeRange range;
     getOutEdges(vertexId, range);

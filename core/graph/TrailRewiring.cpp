@@ -46,6 +46,8 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
     if (!indexed) return;
     const OutEdgeIter e = *indexed;  // a copy: inserting may move the table
     forgetVertex(getEdgeSourceVertexId(e));
+    noteChangedTrail(oldId);
+    noteChangedTrail(newId);
     // The edge count stays, but the prepared index no longer matches the labels.
     loadedIndexValid_ = false;
     loadedIndex_.clear();
@@ -53,10 +55,14 @@ void RepDataStruct::replaceEdgeProperties(long oldId, long newId) {
     if (oldId == newId) return;
     edgeIndex.insert(newId, e);
     boost::put(boost::edge_capacity, graph, *e, newId);
+    noteOutEdgeId(getEdgeSourceVertexId(e), oldId, -1);
+    noteOutEdgeId(getEdgeSourceVertexId(e), newId, +1);
     edgeIndex.erase(oldId);
 }
 
 void RepDataStruct::replaceEdgeProperties(long oldId, long newId, const OutEdgeIter& edge) {
+    noteChangedTrail(oldId);
+    noteChangedTrail(newId);
     if (const OutEdgeIter* indexed = edgeIndex.find(oldId)) {
         forgetVertex(getEdgeSourceVertexId(*indexed));
         edgeIndex.erase(oldId);
@@ -68,6 +74,7 @@ void RepDataStruct::removeEdgeProperties(long id) {
     const OutEdgeIter* indexed = edgeIndex.find(id);
     if (!indexed) return;
     forgetVertex(getEdgeSourceVertexId(*indexed));
+    noteChangedTrail(id);
     edgeIndex.erase(id);
 }
 
@@ -86,6 +93,7 @@ void RepDataStruct::rewiredPattern(long patternVertex, const std::vector<long>& 
     const Vertex pattern = vertexTable[static_cast<std::size_t>(patternVertex)];
     loadedIndexValid_ = false;
     loadedIndex_.clear();
+    const NotingIdChanges noting(idChangesNoted_);
     std::size_t filler = 0;
     for (std::size_t j = 0; j < sequence.size(); ++j) {
         long element = sequence[j];
@@ -97,6 +105,7 @@ void RepDataStruct::rewiredPattern(long patternVertex, const std::vector<long>& 
         if (!isVertexId(element)) continue;
         boost::add_edge(vertexTable[static_cast<std::size_t>(element)], pattern, -static_cast<long>(j), graph);
         forgetVertex(element);
+        noteOutEdgeId(element, -static_cast<long>(j), +1);
     }
 }
 
@@ -127,6 +136,7 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
     loadedIndexValid_ = false;
     loadedIndex_.clear();
 
+    const NotingIdChanges noting(idChangesNoted_);
     std::set<long> doneTrails;
     long progress = 0;
     for (int u : indices) {
@@ -143,7 +153,8 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
         tracer.currentPath = traced;
 
         // The edge into the occurrence, x -> w1, becomes x -> pattern under the same id. The index
-        // moves to the new edge while the old one still exists to say whose cache to drop.
+        // moves to the new edge while the old one still exists to say whose cache to drop. The
+        // ids of x's out-edges stay as they were.
         OutEdgeIter before = e;
         if (!trailMoveBackwards(before)) {
             const long beforeId = getEdgeId(before);
@@ -159,6 +170,7 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
             trailMoveForwards(e);  // holdsOccurrence saw the next edge
             tracer.pathVertices.push_back(getEdgeSourceVertexId(inner));
             removeEdgeProperties(getEdgeId(inner));
+            noteOutEdgeId(getEdgeSourceVertexId(inner), getEdgeId(inner), -1);
             boost::remove_edge(inner, graph);
         }
 
@@ -171,8 +183,10 @@ void RepDataStruct::mergeSubTrails(const std::vector<long>& occurrences, const s
         const OutEdgeIter out = lastOutEdge(pattern);
         tracer.pathVertices.push_back(getEdgeSourceVertexId(last));
         removeEdgeProperties(lastId);
+        noteOutEdgeId(getEdgeSourceVertexId(last), lastId, -1);
         boost::remove_edge(last, graph);
         forgetVertex(patternId);
+        noteOutEdgeId(patternId, newId, +1);
 
         traced->second = pathHash(tracer.pathVertices);
         replaceEdgeProperties(lastId, newId, out);

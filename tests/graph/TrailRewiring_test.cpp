@@ -288,7 +288,10 @@ TEST(MatchTrailSequence, FollowsTheTrailFromTheStart) {
 TEST(RewiredPattern, AddsUnindexedMembershipEdges) {
     TempDir dir;
     auto store = loadStore(dir, kTrail7);
-    for (long v : {4L, 9L, 17L}) store->getNumOfOutEdges(v);
+    for (long v : {4L, 9L, 17L}) {
+        store->getNumOfOutEdges(v);
+        store->outEdgeIds(v);
+    }
     const auto indexBefore = indexEntries(*store);
 
     store->rewiredPattern(600, {4, 0, 9}, {17});
@@ -301,6 +304,10 @@ TEST(RewiredPattern, AddsUnindexedMembershipEdges) {
     EXPECT_EQ(store->getNumOfOutEdges(4), 2);
     EXPECT_EQ(store->getNumOfOutEdges(9), 2);
     EXPECT_EQ(store->getNumOfOutEdges(17), 1);
+    // The id vectors kept from before take the new ids in, each once.
+    EXPECT_EQ(store->outEdgeIds(4), (std::vector<long>{0}));
+    EXPECT_EQ(store->outEdgeIds(9), (std::vector<long>{-2, 0}));
+    EXPECT_EQ(store->outEdgeIds(17), (std::vector<long>{-1}));
 }
 
 // Several trails rewired again and again, as the engine does: findPattern, then mergeSubTrails
@@ -324,7 +331,7 @@ protected:
         trail = out;
     }
 
-    void expectConsistent(const RepDataStruct& store, const std::map<long, Trail>& trails) {
+    void expectConsistent(RepDataStruct& store, const std::map<long, Trail>& trails) {
         std::map<long, Edge> byId;
         for (const Edge& e : trailEdges(store)) EXPECT_TRUE(byId.emplace(std::get<2>(e), e).second) << std::get<2>(e);
         std::map<long, Edge> expectedIndex = byId;
@@ -345,6 +352,15 @@ protected:
             EXPECT_EQ(byId.count(base + static_cast<long>(vertices.size())), 0u);
         }
         EXPECT_EQ(total, byId.size());  // no stray edges
+
+        // Each vertex's out-edge ids as its out-edge list holds them; asking keeps them all
+        // cached, so the next rewiring updates them rather than making them afresh.
+        for (long v = 0; v < 110; ++v) {
+            std::set<long> listed;
+            auto [e, end] = boost::out_edges(store.vertexTable[static_cast<std::size_t>(v)], store.graph);
+            for (; e != end; ++e) listed.insert(store.getEdgeId(e));
+            EXPECT_EQ(store.outEdgeIds(v), std::vector<long>(listed.begin(), listed.end())) << v;
+        }
     }
 };
 
