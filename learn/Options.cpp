@@ -283,7 +283,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
         return 1;
     }
 
-    for (const char* generaliseOnly : {"--class-cosine", "--class-sides", "--expand-cosine", "--final-share", "--unit-cosine", "--unit-rounds"}) {
+    for (const char* generaliseOnly :
+         {"--class-cosine", "--class-sides", "--expand-cosine", "--final-share", "--unit-cosine", "--unit-rounds"}) {
         if (app.count(generaliseOnly) > 0 && o.mode != MODE_GENERALISE) {
             err << "tessel_learn: error: " << generaliseOnly << ": applies to --mode " << MODE_GENERALISE << " only\n"
                 << "Run 'tessel_learn --help' for the switches." << std::endl;

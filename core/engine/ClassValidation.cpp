@@ -36,16 +36,18 @@ tessel::Profile PatternAcquisition::elementProfile(long id, int depth) const {
         if (last != 0) profile.right = elementProfile(last, depth + 1).right;
         return profile;
     }
-    if (const EquivalenceClass* c = getEquClass(id)) {
-        tessel::Profile sum;
-        for (const auto& entry : c->content) {
-            const tessel::Profile member = elementProfile(entry.first, depth + 1);
-            sum.left = tessel::added(sum.left, tessel::normalised(member.left));
-            sum.right = tessel::added(sum.right, tessel::normalised(member.right));
-        }
-        return sum;
-    }
+    if (const EquivalenceClass* c = getEquClass(id)) return membersProfile(c->content, depth + 1);
     return profiles_->of(id);
+}
+
+tessel::Profile PatternAcquisition::membersProfile(const std::map<long, int>& content, int memberDepth) const {
+    tessel::Profile sum;
+    for (const auto& entry : content) {
+        const tessel::Profile member = elementProfile(entry.first, memberDepth);
+        sum.left = tessel::added(sum.left, tessel::normalised(member.left));
+        sum.right = tessel::added(sum.right, tessel::normalised(member.right));
+    }
+    return sum;
 }
 
 void PatternAcquisition::validateClass(std::map<long, int>& content) const {
@@ -59,7 +61,9 @@ void PatternAcquisition::validateClass(std::map<long, int>& content) const {
         profiles.push_back(elementProfile(member));
     }
     const std::vector<long> kept = tessel::strongestCluster(
-        members, [&](std::size_t i, std::size_t j) { return tessel::similarity(profiles[i], profiles[j], classBothSides); }, classCosine);
+        members,
+        [&](std::size_t i, std::size_t j) { return tessel::similarity(profiles[i], profiles[j], classBothSides); },
+        classCosine);
     if (kept.size() == content.size()) return;
     std::map<long, int> narrowed;
     for (long member : kept) narrowed.emplace(member, content.at(member));
@@ -73,9 +77,13 @@ void PatternAcquisition::expandClass(EquivalenceClass* c) const {
     std::vector<tessel::Profile> members;
     members.reserve(c->content.size());
     for (const auto& entry : c->content) members.push_back(elementProfile(entry.first));
+    // The words of the graph as loaded, listed once.
+    if (profiledWords_.empty())
+        for (long vertex : profiles_->vertices())
+            if (vertex > 0 && !graph->id2word(vertex).empty()) profiledWords_.push_back(vertex);
     std::vector<long> joining;
-    for (long vertex : profiles_->vertices()) {
-        if (vertex <= 0 || c->content.count(vertex) || graph->id2word(vertex).empty()) continue;
+    for (long vertex : profiledWords_) {
+        if (c->content.count(vertex)) continue;
         const tessel::Profile& candidate = profiles_->of(vertex);
         double sum = 0;
         for (const tessel::Profile& member : members) sum += tessel::similarity(candidate, member, classBothSides);
@@ -103,12 +111,8 @@ double PatternAcquisition::finalShareOf(const Pattern* p) const {
     const std::size_t last = p->sequence.size() - 1;
     if (p->sequence[last] != 0) return endShare(elementProfile(p->sequence[last]).right);
     // A slot: its class may still have no id, so its members are summed here.
-    for (std::size_t s = 0; s < p->slotRefs.size() && s < p->equClasses.size(); ++s) {
-        if (p->slotRefs[s].second != static_cast<unsigned>(last)) continue;
-        tessel::Distribution sum;
-        for (const auto& entry : p->equClasses[s]->content)
-            sum = tessel::added(sum, tessel::normalised(elementProfile(entry.first).right));
-        return endShare(sum);
-    }
+    for (std::size_t s = 0; s < p->slotRefs.size() && s < p->equClasses.size(); ++s)
+        if (p->slotRefs[s].second == static_cast<unsigned>(last))
+            return endShare(membersProfile(p->equClasses[s]->content, 0).right);
     return 0;
 }

@@ -295,5 +295,9 @@ private:
     // The neighbour profiles of the graph as it was when the first class was validated.
     mutable std::unique_ptr<tessel::NeighbourProfiles> profiles_;
     tessel::Profile elementProfile(long id, int depth) const;
+    // The sums of the members' normalised sides, each member looked up at memberDepth.
+    tessel::Profile membersProfile(const std::map<long, int>& content, int memberDepth) const;
+    // The words that have a profile, ascending: what a class may be widened with.
+    mutable std::vector<long> profiledWords_;
     int classifyTopLevelOnce(std::ostream& log);
 };
